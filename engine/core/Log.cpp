@@ -72,9 +72,13 @@ void Log::setStderrLevel(LogLevel level) {
 
 LogCapture::LogCapture() : sinkId_(Log::addSink([this](const LogEntry& e) { entries_.push_back(e); })) {}
 
-LogCapture::~LogCapture() { Log::removeSink(sinkId_); }
+LogCapture::~LogCapture() {
+    Log::removeSink(sinkId_);
+}
 
-bool LogCapture::contains(std::string_view text) const { return count(text) > 0; }
+bool LogCapture::contains(std::string_view text) const {
+    return count(text) > 0;
+}
 
 bool LogCapture::contains(LogLevel level, std::string_view text) const {
     for (const auto& e : entries_) {
