@@ -1,0 +1,119 @@
+#include "engine/storage/AtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace engine {
+namespace {
+
+std::string errnoMessage() {
+    return std::error_code(errno, std::generic_category()).message();
+}
+
+/// Writes all of `bytes` to `fd`, retrying short and interrupted writes.
+bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+/// Flushes a folder's entries so a rename inside it survives a crash (best effort).
+void syncFolder(const std::filesystem::path& folder) {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+Status AtomicFile::write(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
+    auto failure = [&](const std::string& reason) {
+        return Status::failure(StorageError::WriteFailed,
+                               fmt::format("Cannot write {}: {}", file.string(), reason));
+    };
+    const auto folder = file.parent_path();
+    std::error_code error;
+    if (!folder.empty()) {
+        std::filesystem::create_directories(folder, error);
+        if (error) {
+            return failure(error.message());
+        }
+    }
+
+    static std::atomic<unsigned> counter{0};
+    const auto temporary =
+        folder / fmt::format(".{}.{}-{}.tmp", file.filename().string(), ::getpid(), counter++);
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return failure(errnoMessage());
+    }
+    bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    std::string reason = written ? std::string() : errnoMessage();
+    if (::close(fd) != 0 && written) {
+        written = false;
+        reason = errnoMessage();
+    }
+    if (written && ::rename(temporary.c_str(), file.c_str()) != 0) {
+        written = false;
+        reason = errnoMessage();
+    }
+    if (!written) {
+        ::unlink(temporary.c_str());
+        return failure(reason);
+    }
+    syncFolder(folder);
+    return {};
+}
+
+Status AtomicFile::write(const std::filesystem::path& file, std::string_view text) {
+    return write(file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+Result<Bytes> AtomicFile::read(const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return Result<Bytes>::failure(StorageError::Missing,
+                                          fmt::format("{} does not exist", file.string()));
+        }
+        return Result<Bytes>::failure(StorageError::Unreadable,
+                                      fmt::format("Cannot read {}: {}", file.string(), errnoMessage()));
+    }
+    Bytes bytes;
+    std::uint8_t chunk[65536];
+    for (;;) {
+        ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            auto reason = errnoMessage();
+            ::close(fd);
+            return Result<Bytes>::failure(StorageError::Unreadable,
+                                          fmt::format("Cannot read {}: {}", file.string(), reason));
+        }
+        if (count == 0) {
+            break;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + count);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+} // namespace engine
