@@ -21,8 +21,8 @@ std::vector<Pending>& pending() {
 } // namespace
 
 AsyncReadbackRequest AsyncReadback::request(const ComputeBuffer& buffer, Callback onComplete) {
-    static const int hook = FrameHooks::add(FramePhase::BeginFrame, [] { completePending(); });
-    (void)hook;
+    [[maybe_unused]] static const int hook =
+        FrameHooks::add(FramePhase::BeginFrame, [] { completePending(); });
     AsyncReadbackRequest request;
     request.state_ = std::make_shared<AsyncReadbackRequest::State>();
     request.state_->source = buffer;

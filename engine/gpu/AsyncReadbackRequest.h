@@ -10,7 +10,8 @@
 
 namespace engine {
 
-/// One asynchronous readback (`AsyncReadback::request`). Objects are handles: copies see the same request.
+/// One asynchronous readback (`AsyncReadback::request`). Objects are handles: copies see the same request; a
+/// default-constructed one is never done.
 class AsyncReadbackRequest {
 public:
     /// True once the readback finished, with data or with an error.

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 namespace engine {
@@ -30,7 +31,7 @@ bool fits(std::size_t start, std::size_t count, std::size_t size) {
 } // namespace
 
 ComputeBuffer::ComputeBuffer(std::size_t count, std::size_t stride, ComputeBufferType type) {
-    if (count == 0 || stride == 0) {
+    if (count == 0 || stride == 0 || count > SIZE_MAX / stride) {
         Log::error(
             fmt::format("ComputeBuffer: cannot make a buffer of {} elements of {} bytes.", count, stride));
         return;

@@ -3,7 +3,6 @@
 #include "engine/core/Log.h"
 #include "engine/gpu/KernelBindings.h"
 
-#include <algorithm>
 #include <array>
 #include <exception>
 #include <tbb/blocked_range.h>
@@ -96,23 +95,25 @@ std::shared_ptr<ComputeShader> ComputeShader::instantiate() const {
     return copy;
 }
 
-int ComputeShader::findKernel(std::string_view name) const {
+int ComputeShader::indexOf(std::string_view name) const {
     for (int i = 0; i < kernelCount(); ++i) {
         if (kernels_[static_cast<std::size_t>(i)]->name() == name) {
             return i;
         }
     }
-    Log::error(fmt::format("ComputeShader \"{}\" has no kernel \"{}\".", this->name(), name));
     return -1;
 }
 
-bool ComputeShader::hasKernel(std::string_view name) const {
-    for (const auto& kernel : kernels_) {
-        if (kernel->name() == name) {
-            return true;
-        }
+int ComputeShader::findKernel(std::string_view name) const {
+    const int index = indexOf(name);
+    if (index < 0) {
+        Log::error(fmt::format("ComputeShader \"{}\" has no kernel \"{}\".", this->name(), name));
     }
-    return false;
+    return index;
+}
+
+bool ComputeShader::hasKernel(std::string_view name) const {
+    return indexOf(name) >= 0;
 }
 
 bool ComputeShader::checkKernel(int kernel, std::string_view operation) const {
@@ -157,6 +158,10 @@ void ComputeShader::setKeyword(std::string_view keyword, bool enabled) {
 }
 
 void ComputeShader::dispatch(int kernel, int x, int y, int z) {
+    dispatchGroups(kernel, x, y, z);
+}
+
+void ComputeShader::dispatchGroups(int kernel, std::int64_t x, std::int64_t y, std::int64_t z) {
     if (!checkKernel(kernel, "dispatch")) {
         return;
     }
@@ -184,7 +189,7 @@ void ComputeShader::dispatch(int kernel, int x, int y, int z) {
         fail(bindings.failures_);
         return;
     }
-    const glm::uvec3 groups(x, y, z);
+    const glm::uvec3 groups(static_cast<unsigned>(x), static_cast<unsigned>(y), static_cast<unsigned>(z));
     const std::size_t groupCount = std::size_t{groups.x} * groups.y * groups.z;
     try {
         runAll(k, groups, groupCount);
@@ -207,10 +212,7 @@ void ComputeShader::dispatchIndirect(int kernel, const ComputeBuffer& arguments,
         return;
     }
     arguments.getData(groups, 0, offset / sizeof(std::uint32_t), groups.size());
-    const auto clampToInt = [](std::uint32_t count) {
-        return static_cast<int>(std::min<std::uint32_t>(count, 1u << 30));
-    };
-    dispatch(kernel, clampToInt(groups[0]), clampToInt(groups[1]), clampToInt(groups[2]));
+    dispatchGroups(kernel, groups[0], groups[1], groups[2]);
 }
 
 } // namespace engine

@@ -17,7 +17,6 @@
 
 namespace engine {
 
-class ComputeKernel;
 class Texture2D;
 
 /// A named compute resource holding kernels, addressed by index (`findKernel`). Values (ints, floats,
@@ -88,7 +87,11 @@ private:
     };
 
     explicit ComputeShader(std::shared_ptr<const ComputeProgram> program);
+    /// The index of the kernel `name`, or -1.
+    int indexOf(std::string_view name) const;
     bool checkKernel(int kernel, std::string_view operation) const;
+    /// `dispatch` with counts wide enough for any indirect argument.
+    void dispatchGroups(int kernel, std::int64_t x, std::int64_t y, std::int64_t z);
     /// The value `id` when it holds a T, else null.
     template <class T>
     const T* value(int id) const {

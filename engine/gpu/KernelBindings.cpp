@@ -75,25 +75,20 @@ bool KernelBindings::hasTexture(int id) const {
 ComputeBuffer KernelBindings::require(int id, std::size_t elementSize, std::size_t alignment, bool append) {
     const auto& buffers = shader_.slots_[static_cast<std::size_t>(kernel_)].buffers;
     auto it = buffers.find(id);
-    const std::string name = ShaderProperty::name(id);
+    std::string problem;
     if (it == buffers.end() || it->second.id() == 0) {
-        fail(fmt::format("buffer \"{}\" is not set", name));
-        return {};
+        problem = " is not set";
+    } else if (!it->second.isValid()) {
+        problem = " was released";
+    } else if (append && !it->second.hasType(ComputeBufferType::Append)) {
+        problem = " is not an append buffer";
+    } else if (auto error = it->second.viewError(elementSize, alignment); !error.empty()) {
+        problem = ": " + error;
+    } else {
+        return it->second;
     }
-    const ComputeBuffer& bound = it->second;
-    if (!bound.isValid()) {
-        fail(fmt::format("buffer \"{}\" was released", name));
-        return {};
-    }
-    if (append && !bound.hasType(ComputeBufferType::Append)) {
-        fail(fmt::format("buffer \"{}\" is not an append buffer", name));
-        return {};
-    }
-    if (auto error = bound.viewError(elementSize, alignment); !error.empty()) {
-        fail(fmt::format("buffer \"{}\": {}", name, error));
-        return {};
-    }
-    return bound;
+    fail(fmt::format("buffer \"{}\"{}", ShaderProperty::name(id), problem));
+    return {};
 }
 
 const Texture2D* KernelBindings::texture(int id) {
