@@ -4,6 +4,7 @@
 #include "engine/gpu/ShaderProperty.h"
 #include "engine/render/Texture2D.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
