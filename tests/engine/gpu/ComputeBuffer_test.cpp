@@ -1,11 +1,11 @@
 #include "engine/core/Log.h"
 #include "engine/gpu/ComputeBuffer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <glm/vec4.hpp>
 #include <gtest/gtest.h>
-#include <numeric>
 #include <vector>
 
 using namespace engine;
