@@ -111,7 +111,8 @@ void ParticleSystem::finishIfDone() {
 }
 
 glm::mat4 ParticleSystem::simulationToWorld() const {
-    return main.simulationSpace == SimulationSpace::Local ? transform().localToWorldMatrix() : glm::mat4(1.0f);
+    return main.simulationSpace == SimulationSpace::Local ? transform().localToWorldMatrix()
+                                                          : glm::mat4(1.0f);
 }
 
 void ParticleSystem::simulate(float seconds) {
@@ -167,7 +168,8 @@ bool ParticleSystem::collide(Particle& p, const glm::vec3& from, const glm::mat4
     const glm::mat3 toWorldDir(toWorld);
     const glm::vec3 velocity = toWorldDir * p.velocity;
     if (collision.sendCollisionMessages && hit->gameObject) {
-        collisionEvents_.push_back({Ref<GameObject>(hit->gameObject), {hit->point, hit->normal, velocity, hit->collider}});
+        collisionEvents_.push_back(
+            {Ref<GameObject>(hit->gameObject), {hit->point, hit->normal, velocity, hit->collider}});
     }
     p.position = glm::vec3(toLocal * glm::vec4(hit->point + hit->normal * kSurfaceOffset, 1.0f));
     p.velocity = glm::mat3(toLocal) * (glm::reflect(velocity, hit->normal) * collision.bounce);
@@ -230,7 +232,8 @@ void ParticleSystem::spawn(int count) {
                 break;
             }
             case ParticleShapeModule::Shape::Box:
-                position = (glm::vec3(random_.value(), random_.value(), random_.value()) - 0.5f) * shape.boxSize;
+                position =
+                    (glm::vec3(random_.value(), random_.value(), random_.value()) - 0.5f) * shape.boxSize;
                 break;
             }
         }
@@ -247,7 +250,8 @@ void ParticleSystem::spawn(int count) {
     }
 }
 
-int ParticleSystem::getCollisionEvents(const GameObject& other, std::vector<ParticleCollisionEvent>& out) const {
+int ParticleSystem::getCollisionEvents(const GameObject& other,
+                                       std::vector<ParticleCollisionEvent>& out) const {
     out.clear();
     for (const auto& [object, event] : collisionEvents_) {
         if (object.get() == &other) {

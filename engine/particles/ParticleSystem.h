@@ -86,7 +86,8 @@ private:
     void applyPendingStart();
     void beginCycle();
     void updateParticles(float dt);
-    bool collide(Particle& particle, const glm::vec3& from, const glm::mat4& toWorld, const glm::mat4& toLocal);
+    bool collide(Particle& particle, const glm::vec3& from, const glm::mat4& toWorld,
+                 const glm::mat4& toLocal);
     void runEmission(float dt);
     void spawn(int count);
     void finishIfDone();

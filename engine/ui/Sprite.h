@@ -1,12 +1,11 @@
 #pragma once
 
+#include "engine/render/Texture2D.h"
 #include "engine/ui/Rect.h"
 
 #include <memory>
 
 namespace engine {
-
-class Texture2D;
 
 /// A picture for images: a texture and the part of it to show, in texture coordinates (0..1).
 /// Without a texture an image draws as a plain coloured rectangle.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/render/Texture2D.h"
 #include "engine/ui/Rect.h"
 #include "engine/ui/TextAlignment.h"
 
@@ -8,8 +9,6 @@
 #include <string>
 
 namespace engine {
-
-class Texture2D;
 
 /// One thing the renderer draws for the user interface, in screen pixels: a rectangle (textured when
 /// `texture` is set) or, when `text` is not empty, a text label laid out in `rect`.

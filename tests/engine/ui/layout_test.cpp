@@ -141,7 +141,7 @@ TEST_F(Layout, DrawablesFollowDrawOrderAndFill) {
     auto& fill = bar.gameObject().addComponent<Image>();
     fill.fillMethod = Image::FillMethod::Horizontal;
     fill.fillAmount = 0.25f;
-    fill.sprite.uvRect = {0.0f, 0.5f, 1.0f, 0.5f};
+    fill.sprite = {std::make_shared<Texture2D>(4, 4), {0.0f, 0.5f, 1.0f, 0.5f}};
 
     UIRect& label = element("label", root.transform());
     auto& text = label.gameObject().addComponent<Text>();
@@ -158,6 +158,8 @@ TEST_F(Layout, DrawablesFollowDrawOrderAndFill) {
     expectRect(drawables[0].rect, {0, 0, 500, 1000});
     expectRect(drawables[1].rect, {0, 0, 50, 20});
     expectRect(drawables[1].uvRect, {0.0f, 0.5f, 0.25f, 0.5f});
+    EXPECT_EQ(drawables[1].texture, fill.sprite.texture);
+    EXPECT_EQ(drawables[0].texture, nullptr);
     EXPECT_EQ(drawables[2].text, "DAY 1");
     EXPECT_FLOAT_EQ(drawables[2].fontSize, 20.0f);
 }
