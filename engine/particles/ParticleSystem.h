@@ -8,6 +8,7 @@
 #include "engine/particles/ParticleCollisionEvent.h"
 #include "engine/particles/ParticleSystemModules.h"
 
+#include <cstdint>
 #include <functional>
 #include <glm/glm.hpp>
 #include <optional>
@@ -27,7 +28,7 @@ struct ParticleRaycastHit {
 };
 
 /// Casts a ray (unit direction) at most `maxDistance` long against colliders on the layers of the mask.
-using ParticleRaycaster = std::function<std::optional<ParticleRaycastHit>(const Ray&, float, int)>;
+using ParticleRaycaster = std::function<std::optional<ParticleRaycastHit>(const Ray&, float, std::uint32_t)>;
 
 /// A CPU particle system. Each frame, in its `lateUpdate` and with the scaled frame time, it ages,
 /// accelerates and moves its particles, lets moving particles collide when the collision module is on,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <vector>
 
@@ -84,7 +85,7 @@ struct ParticleShapeModule {
 struct ParticleCollisionModule {
     bool enabled = false;
     /// Layers of the colliders that particles hit.
-    int collidesWith = ~0;
+    std::uint32_t collidesWith = 0xffffffffu;
     /// Record collision events and call `onParticleCollision` on both objects.
     bool sendCollisionMessages = false;
     /// Fraction of the speed kept when bouncing off a collider.

@@ -239,9 +239,9 @@ protected:
     ParticleCollisions() {
         floor.setLayer(3);
         // The floor is the plane y = 0, seen from above.
-        ParticleSystem::setRaycaster([this](const Ray& ray, float maxDistance, int mask) {
+        ParticleSystem::setRaycaster([this](const Ray& ray, float maxDistance, std::uint32_t mask) {
             std::optional<ParticleRaycastHit> hit;
-            if ((mask & (1 << floor.layer())) != 0 && ray.direction.y < 0.0f) {
+            if ((mask & (1u << floor.layer())) != 0 && ray.direction.y < 0.0f) {
                 const float distance = -ray.origin.y / ray.direction.y;
                 if (distance >= 0.0f && distance <= maxDistance) {
                     hit = ParticleRaycastHit{ray.getPoint(distance), {0.0f, 1.0f, 0.0f}, nullptr, &floor};
@@ -296,14 +296,14 @@ TEST_F(ParticleCollisions, ModuleSettingsDecideWhatHappens) {
 
     ps.clear();
     ps.collision.sendCollisionMessages = true;
-    ps.collision.collidesWith = ~(1 << 3);
+    ps.collision.collidesWith = ~(1u << 3);
     ps.emit(1);
     runFrames(2);
     EXPECT_TRUE(floorListener.heard.empty());
     EXPECT_LT(ps.particles().at(0).position.y, 0.0f); // passed through
 
     ps.clear();
-    ps.collision.collidesWith = ~0;
+    ps.collision.collidesWith = 0xffffffffu;
     ps.collision.lifetimeLoss = 1.0f;
     ps.emit(1);
     runFrames(2);
