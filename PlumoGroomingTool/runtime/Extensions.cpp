@@ -2,6 +2,7 @@
 
 #include "engine/anim/AnimationCurve.h"
 #include "engine/core/Transform.h"
+#include "engine/gpu/ComputeShader.h"
 #include "engine/math/MathUtils.h"
 
 #include <algorithm>
@@ -10,6 +11,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace PlumoGroomingTool {
+
+void Extensions::setKeywordEnabled(engine::ComputeShader& compute, std::string_view keyWord, bool enable) {
+    compute.setKeyword(keyWord, enable);
+}
 
 float Extensions::fract(float x) {
     return x - std::floor(x);

@@ -1,11 +1,18 @@
 #pragma once
 
+#include "engine/gpu/AsyncReadbackRequest.h"
+
+#include <algorithm>
 #include <glm/glm.hpp>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace engine {
 class AnimationCurve;
+class ComputeShader;
 class Transform;
 } // namespace engine
 
@@ -18,6 +25,17 @@ public:
     static constexpr glm::vec2 staticVec{12.9898f, 78.233f};
     static constexpr float staticFloat = 43758.547f;
 
+    /// Enables or disables `keyWord` on `compute`.
+    static void setKeywordEnabled(engine::ComputeShader& compute, std::string_view keyWord, bool enable);
+    /// The data of a finished readback copied into a new long-lived array of T (zero-initialised, then
+    /// filled); empty when the request has no data.
+    template <class T>
+    static std::shared_ptr<std::vector<T>> ToPersistentArray(const engine::AsyncReadbackRequest& request) {
+        const std::span<const T> data = request.data<T>();
+        auto array = std::make_shared<std::vector<T>>(data.size());
+        std::copy(data.begin(), data.end(), array->begin());
+        return array;
+    }
     /// x − ⌊x⌋.
     static float fract(float x);
     /// A repeatable pseudo-random number in [0, 1) from a 2-vector, computed in single precision like the

@@ -1,0 +1,80 @@
+#include "PlumoGroomingTool/runtime/HairStrandLayer.h"
+
+#include <algorithm>
+
+namespace PlumoGroomingTool {
+namespace {
+
+HairStrand toObject(const HairStrandStruct& record) {
+    return record.convertToObject();
+}
+
+} // namespace
+
+HairStrandLayer::HairStrandLayer()
+    : readback_(toObject, "GPU readback error detected for hairStrandsBuffer.") {}
+
+void HairStrandLayer::recreateHairStrandsBuffers() {
+    hairStrandsBuffer.release();
+    hairStrandsBuffer = {};
+    const auto strands = layerHairStrands.get();
+    if (strands->empty()) {
+        return;
+    }
+    std::vector<HairStrandStruct> records(strands->size());
+    std::ranges::transform(*strands, records.begin(),
+                           [](const HairStrand& strand) { return strand.convertToStruct(); });
+    hairStrandsBuffer = engine::ComputeBuffer(records.size(), HairStrandStruct::size());
+    hairStrandsBuffer.setData(records);
+}
+
+std::shared_ptr<ClumpModifierLayer> HairStrandLayer::getLastClumpModifier() const {
+    return clumpsModifiers.empty() ? nullptr : clumpsModifiers.back();
+}
+
+engine::ComputeBuffer HairStrandLayer::getLastClumpModifierBuffer() const {
+    return clumpsModifiers.empty() ? engine::ComputeBuffer{} : clumpsModifiers.back()->clumpsPositionBuffer;
+}
+
+engine::ComputeBuffer HairStrandLayer::getLastClumpAttractionBuffer() const {
+    return clumpsModifiers.empty() ? engine::ComputeBuffer{} : clumpsModifiers.back()->clumpAttractionBuffer;
+}
+
+void HairStrandLayer::copyValuesFromComputeBufferToNativeObject() {
+    readback_.request(hairStrandsBuffer, layerHairStrands);
+}
+
+void HairStrandLayer::waitForReadbacks() {
+    readback_.wait();
+    for (const auto& clumpLevel : clumpsModifiers) {
+        clumpLevel->waitForReadback();
+    }
+}
+
+HairStrandLayer& HairStrandLayer::setupCardShape(bool isUsingCardPreset) {
+    if (isUsingCardPreset) {
+        cardMeshProperties.shapeCurve = engine::AnimationCurve::linear(0.0f, 1.0f, 1.0f, 1.0f);
+        cardMeshProperties.cardSubdivisionsY = 3;
+    }
+    return *this;
+}
+
+void HairStrandLayer::dispose() {
+    hairStrandsBuffer.release();
+    hairStrandsBuffer = {};
+    for (const auto& clumpLevel : clumpsModifiers) {
+        clumpLevel->dispose();
+    }
+}
+
+std::shared_ptr<HairStrandLayer> HairStrandLayer::Clone() const {
+    auto copy = std::make_shared<HairStrandLayer>();
+    copy->layerHairStrands = layerHairStrands;
+    for (const auto& clumpLevel : clumpsModifiers) {
+        copy->clumpsModifiers.push_back(clumpLevel->Clone());
+    }
+    copy->cardMeshProperties = cardMeshProperties.Clone();
+    return copy;
+}
+
+} // namespace PlumoGroomingTool
