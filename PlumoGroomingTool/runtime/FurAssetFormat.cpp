@@ -147,7 +147,7 @@ const json& field(const json& object, const std::string& path, std::string_view 
 }
 
 /// A float; `finite` rejects NaN and infinities (tangents may be infinite: a stepped segment).
-float readFloat(const json& number, const std::string& path, bool finite = true) {
+float readNumber(const json& number, const std::string& path, bool finite = true) {
     if (!number.is_number()) {
         throw FormatError(fmt::format("{} is {}, not a number", path, number.type_name()));
     }
@@ -162,7 +162,7 @@ float readFloat(const json& number, const std::string& path, bool finite = true)
 }
 
 float readFloat(const json& object, const std::string& path, std::string_view key, bool finite = true) {
-    return readFloat(member(object, path, key), at(path, key), finite);
+    return readNumber(member(object, path, key), at(path, key), finite);
 }
 
 int readInt(const json& object, const std::string& path, std::string_view key, int min, int max) {
@@ -254,7 +254,7 @@ std::shared_ptr<VerletSimulationSettings> readSettings(const json& object, const
         throw FormatError(fmt::format("{} does not have 3 components", at(path, "gravity")));
     }
     for (int i = 0; i < 3; ++i) {
-        s->gravity[i] = readFloat(gravity[static_cast<std::size_t>(i)], at(at(path, "gravity"), i));
+        s->gravity[i] = readNumber(gravity[static_cast<std::size_t>(i)], at(at(path, "gravity"), i));
     }
     s->drag = readFloat(object, path, "drag");
     s->stiffnessRoot = readFloat(object, path, "stiffnessRoot");
