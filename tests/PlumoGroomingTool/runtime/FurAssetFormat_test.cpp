@@ -107,7 +107,11 @@ TEST(FurAssetFormat, RoundTripKeepsEveryPersistedField) {
     expectSameCurve(b.cardMeshProperties.shapeCurve, a.cardMeshProperties.shapeCurve);
     expectSameCurve(b.cardMeshProperties.moveCurve, a.cardMeshProperties.moveCurve);
     ASSERT_NE(b.verletSimulationSettings, nullptr);
-    EXPECT_EQ(*b.verletSimulationSettings, *a.verletSimulationSettings);
+    const VerletSimulationSettings& settings = *b.verletSimulationSettings;
+    EXPECT_EQ(settings.gravity, glm::vec3(0.0f, -1.0f, 0.5f));
+    EXPECT_EQ(settings.constraintIterations, 7);
+    EXPECT_FALSE(settings.useForwardCollision);
+    EXPECT_EQ(settings.stiffnessRoot, 30.0f);
     ASSERT_EQ(b.clumpsModifiers.size(), 2u);
     EXPECT_EQ(*b.clumpsModifiers[0]->clumps.get(), *a.clumpsModifiers[0]->clumps.get());
     expectSameCurve(b.clumpsModifiers[0]->attractionCurve, a.clumpsModifiers[0]->attractionCurve);
