@@ -18,36 +18,24 @@ const int CLUMPS_BUFFER = engine::ShaderProperty::id("clumpsBuffer");
 const int PARENT_CLUMP_POINTS_POSITION = engine::ShaderProperty::id("parentClumpPointsPosition");
 const int IS_CHILD_CLUMP_KERNEL = engine::ShaderProperty::id("isChildClumpKernel");
 
-HairStrand toObject(const HairStrandStruct& record) {
-    return record.convertToObject();
-}
-
-void releaseAndForget(engine::ComputeBuffer& buffer) {
-    buffer.release();
-    buffer = {};
-}
-
 } // namespace
 
 ClumpModifierLayer::ClumpModifierLayer()
-    : readback_(toObject, "GPU readback error detected for Clumps in FurContainer.") {}
+    : readback_(&HairStrandStruct::convertToObject,
+                "GPU readback error detected for Clumps in FurContainer.") {}
 
 void ClumpModifierLayer::recreateClumpBuffer() {
     const auto guides = clumps.get();
     if (guides->empty()) {
         return;
     }
-    releaseAndForget(clumpsBuffer);
-    std::vector<HairStrandStruct> records(guides->size());
-    std::ranges::transform(*guides, records.begin(),
-                           [](const HairStrand& clump) { return clump.convertToStruct(); });
-    clumpsBuffer = engine::ComputeBuffer(records.size(), HairStrandStruct::size());
-    clumpsBuffer.setData(records);
+    clumpsBuffer.release();
+    clumpsBuffer = HairStrandStruct::createBuffer(*guides);
     disposePositionAndAttractionBuffers();
 }
 
 void ClumpModifierLayer::createClumpAttractionBuffer(int attractionPointsCount) {
-    releaseAndForget(clumpAttractionBuffer);
+    clumpAttractionBuffer.release();
     clumpAttractionBuffer =
         engine::ComputeBuffer(static_cast<std::size_t>(std::max(attractionPointsCount, 0)), sizeof(float));
 }
@@ -65,8 +53,8 @@ void ClumpModifierLayer::updateClumpAttractionBuffer() {
 }
 
 void ClumpModifierLayer::disposePositionAndAttractionBuffers() {
-    releaseAndForget(clumpsPositionBuffer);
-    releaseAndForget(clumpAttractionBuffer);
+    clumpsPositionBuffer.release();
+    clumpAttractionBuffer.release();
 }
 
 void ClumpModifierLayer::ensurePositionBuffer(int pointsCount) {
@@ -120,7 +108,7 @@ void ClumpModifierLayer::copyFromComputeBufferToNativeObject() {
 
 void ClumpModifierLayer::dispose() {
     disposePositionAndAttractionBuffers();
-    releaseAndForget(clumpsBuffer);
+    clumpsBuffer.release();
 }
 
 std::shared_ptr<ClumpModifierLayer> ClumpModifierLayer::Clone() const {

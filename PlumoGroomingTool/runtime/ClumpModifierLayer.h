@@ -40,7 +40,7 @@ public:
     void createClumpAttractionBuffer(int attractionPointsCount);
     /// Fills the attraction buffer, when it exists: entry i of n is `attractionCurve` at i / n.
     void updateClumpAttractionBuffer();
-    /// Releases and forgets the point and attraction buffers.
+    /// Releases the point and attraction buffers (a released buffer counts as none).
     void disposePositionAndAttractionBuffers();
     /// Runs the clump kernel for a parent (first) level: its points from its clumps and the baked source
     /// mesh. Skipped when the level has no clump buffer.
@@ -56,7 +56,7 @@ public:
     void waitForReadback() { readback_.wait(); }
     /// Nothing: the readback converts on its own.
     void convertNativeArrayToStructs() {}
-    /// Releases and forgets every buffer.
+    /// Releases every buffer.
     void dispose();
     /// A new level sharing the clumps array, with the same attraction curve and no buffers.
     std::shared_ptr<ClumpModifierLayer> Clone() const;

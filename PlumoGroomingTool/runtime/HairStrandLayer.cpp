@@ -1,31 +1,13 @@
 #include "PlumoGroomingTool/runtime/HairStrandLayer.h"
 
-#include <algorithm>
-
 namespace PlumoGroomingTool {
-namespace {
-
-HairStrand toObject(const HairStrandStruct& record) {
-    return record.convertToObject();
-}
-
-} // namespace
 
 HairStrandLayer::HairStrandLayer()
-    : readback_(toObject, "GPU readback error detected for hairStrandsBuffer.") {}
+    : readback_(&HairStrandStruct::convertToObject, "GPU readback error detected for hairStrandsBuffer.") {}
 
 void HairStrandLayer::recreateHairStrandsBuffers() {
     hairStrandsBuffer.release();
-    hairStrandsBuffer = {};
-    const auto strands = layerHairStrands.get();
-    if (strands->empty()) {
-        return;
-    }
-    std::vector<HairStrandStruct> records(strands->size());
-    std::ranges::transform(*strands, records.begin(),
-                           [](const HairStrand& strand) { return strand.convertToStruct(); });
-    hairStrandsBuffer = engine::ComputeBuffer(records.size(), HairStrandStruct::size());
-    hairStrandsBuffer.setData(records);
+    hairStrandsBuffer = HairStrandStruct::createBuffer(*layerHairStrands.get());
 }
 
 std::shared_ptr<ClumpModifierLayer> HairStrandLayer::getLastClumpModifier() const {
@@ -61,7 +43,6 @@ HairStrandLayer& HairStrandLayer::setupCardShape(bool isUsingCardPreset) {
 
 void HairStrandLayer::dispose() {
     hairStrandsBuffer.release();
-    hairStrandsBuffer = {};
     for (const auto& clumpLevel : clumpsModifiers) {
         clumpLevel->dispose();
     }

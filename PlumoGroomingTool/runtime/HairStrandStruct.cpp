@@ -2,6 +2,8 @@
 
 #include "PlumoGroomingTool/runtime/HairStrand.h"
 
+#include <algorithm>
+
 namespace PlumoGroomingTool {
 
 HairStrand HairStrandStruct::convertToObject() const {
@@ -19,6 +21,17 @@ HairStrand HairStrandStruct::convertToObject() const {
     strand.twist = twist;
     strand.overrideColor = overrideColor;
     return strand;
+}
+
+engine::ComputeBuffer HairStrandStruct::createBuffer(const std::vector<HairStrand>& strands) {
+    if (strands.empty()) {
+        return {};
+    }
+    std::vector<HairStrandStruct> records(strands.size());
+    std::ranges::transform(strands, records.begin(), &HairStrand::convertToStruct);
+    engine::ComputeBuffer buffer(records.size(), size());
+    buffer.setData(records);
+    return buffer;
 }
 
 } // namespace PlumoGroomingTool

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "engine/gpu/ComputeBuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <type_traits>
+#include <vector>
 
 namespace PlumoGroomingTool {
 
@@ -31,6 +34,8 @@ struct HairStrandStruct {
     static constexpr int size() { return 228; }
     /// The strand this record holds; the scale is taken from the matrix diagonal.
     HairStrand convertToObject() const;
+    /// A buffer of the records of `strands`, in order, with stride 228 (none for no strands).
+    static engine::ComputeBuffer createBuffer(const std::vector<HairStrand>& strands);
 };
 
 static_assert(sizeof(HairStrandStruct) == HairStrandStruct::size());

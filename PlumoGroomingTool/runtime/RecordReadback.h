@@ -6,6 +6,7 @@
 #include "engine/gpu/AsyncReadback.h"
 #include "engine/gpu/ComputeBuffer.h"
 
+#include <functional>
 #include <memory>
 #include <stop_token>
 #include <string>
@@ -26,11 +27,13 @@ namespace PlumoGroomingTool {
 template <class Record, class Object>
 class RecordReadback {
 public:
-    using Convert = Object (*)(const Record&);
+    /// Any callable of a record: a function, or a member function such as
+    /// `HairStrandStruct::convertToObject`.
+    using Convert = std::function<Object(const Record&)>;
 
     /// `errorMessage` is logged when a readback completes with an error.
     RecordReadback(Convert convert, std::string errorMessage)
-        : convert_(convert), errorMessage_(std::move(errorMessage)) {}
+        : convert_(std::move(convert)), errorMessage_(std::move(errorMessage)) {}
     RecordReadback(const RecordReadback&) = delete;
     RecordReadback& operator=(const RecordReadback&) = delete;
 
@@ -59,7 +62,7 @@ public:
                         if (stop.stop_requested()) {
                             return;
                         }
-                        objects.push_back(convert(record));
+                        objects.push_back(std::invoke(convert, record));
                     }
                     if (!stop.stop_requested()) {
                         publisher.publish(std::make_shared<const std::vector<Object>>(std::move(objects)));
