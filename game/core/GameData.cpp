@@ -18,7 +18,7 @@ engine::Result<GameData> GameData::FromDocument(const engine::Document& document
         const auto found = document.body.find(key);
         if (!document.body.is_object() || found == document.body.end() || !found->is_number()) {
             return engine::Result<GameData>::failure(
-                engine::StorageError::Unreadable, fmt::format("The save record has no number \"{}\"", key));
+                engine::StorageError::Unreadable, fmt::format("the save record has no number \"{}\"", key));
         }
         *field = found->get<float>();
     }
