@@ -30,6 +30,9 @@ public:
     Application& operator=(const Application&) = delete;
 
     static Application* current();
+    /// Counts the applications created in this process (0 before the first): engine services that live
+    /// with one application compare it to notice that a new one started.
+    static std::uint64_t generation();
     const ApplicationConfig& config() const { return config_; }
 
     /// Runs frames until quit (a call to `quit`, SIGINT/SIGTERM, a window close, or `maxFrames`).
