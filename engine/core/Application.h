@@ -33,6 +33,8 @@ public:
     /// Counts the applications created in this process (0 before the first): engine services that live
     /// with one application compare it to notice that a new one started.
     static std::uint64_t generation();
+    /// True while an application runs its frame loop (there is no separate edit mode).
+    static bool isPlaying() { return current() != nullptr; }
     const ApplicationConfig& config() const { return config_; }
 
     /// Runs frames until quit (a call to `quit`, SIGINT/SIGTERM, a window close, or `maxFrames`).

@@ -15,7 +15,8 @@ class Runtime;
 /// A loaded scene: the scene objects it owns. The persistent scene holds objects marked to survive loads.
 class Scene {
 public:
-    Scene(std::string name, int buildIndex) : name_(std::move(name)), buildIndex_(buildIndex) {}
+    Scene(std::string name, int buildIndex);
+    ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 

@@ -1,0 +1,99 @@
+// The grooming-shop game: a window when a display exists, headless otherwise.
+#include "content/scenes/GameScenes.h"
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/services/SocialSdk.h"
+#include "engine/storage/DataFolder.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kHeadlessDefaultFrames = 600;
+
+struct Options {
+    bool headless = false;
+    int frames = 0;
+    std::string dataDir;
+    uint32_t seed = 1;
+    float fixedStep = 0.0f;
+    std::string socialAppId;
+};
+
+bool displayAvailable() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    CLI::App cli{"Grooming Shop: wash, dry, cut and paint your customers' pets."};
+    cli.add_flag("--headless", options.headless, "Run without a window (chosen by itself without a display)");
+    cli.add_option("--frames", options.frames, "Run N frames, then quit through the quit path")
+        ->check(CLI::Range(1, 100000000));
+    cli.add_option("--data-dir", options.dataDir, "Folder for saves and preferences");
+    cli.add_option("--seed", options.seed, "Seed of the random generator");
+    cli.add_option("--fixed-step", options.fixedStep, "Game time per frame in seconds instead of the clock")
+        ->check(CLI::Range(0.0001f, 1.0f));
+    // The client token is a secret: it comes from the environment only, never from the command line.
+    cli.add_option("--social-app-id", options.socialAppId,
+                   "Social SDK app identifier (else $GROOMING_SHOP_SOCIAL_APP_ID; the client token is read "
+                   "from $GROOMING_SHOP_SOCIAL_CLIENT_TOKEN)");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return cli.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "error: " << e.what() << "\n\n" << cli.help();
+        return kUsageError;
+    }
+
+    if (!options.dataDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.dataDir, ec);
+        if (!std::filesystem::is_directory(options.dataDir)) {
+            std::cerr << "error: --data-dir " << options.dataDir << " is not a folder that can be used\n\n"
+                      << cli.help();
+            return kUsageError;
+        }
+        engine::DataFolder::set(options.dataDir);
+    }
+
+    if (!options.socialAppId.empty()) {
+        auto social = engine::SocialSdkSettings::fromEnvironment();
+        social.appId = options.socialAppId;
+        engine::SocialSdk::configure(social);
+    }
+
+    engine::ApplicationConfig config;
+    config.headless = options.headless || !displayAvailable();
+    config.seed = options.seed;
+    if (options.fixedStep > 0.0f) {
+        config.fixedFrameStep = options.fixedStep;
+    }
+    if (options.frames > 0) {
+        config.maxFrames = options.frames;
+    } else if (config.headless) {
+        config.maxFrames = kHeadlessDefaultFrames;
+        engine::Log::info(
+            fmt::format("Headless run without --frames: stopping after {} frames.", kHeadlessDefaultFrames));
+    }
+
+    engine::Application app(config);
+    engine::Log::info(fmt::format("Grooming Shop starting ({}), data folder {}",
+                                  config.headless ? "headless" : "window",
+                                  engine::DataFolder::resolve().string()));
+    content::registerGameScenes();
+    engine::SceneManager::loadScene(0);
+    const int status = app.run();
+    engine::Log::info("Grooming Shop stopped.");
+    return status;
+}
