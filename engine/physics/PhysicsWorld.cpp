@@ -653,7 +653,9 @@ struct PhysicsWorld::State {
         entry.bodyB = b;
         entry.version = joint.version_;
         bodyA.activate(true);
-        bodyB.activate(true);
+        if (b) {
+            bodyB.activate(true);
+        }
     }
 
     // ---- queries ------------------------------------------------------------------------------
