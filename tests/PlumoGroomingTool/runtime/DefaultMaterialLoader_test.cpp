@@ -1,4 +1,4 @@
-#include "PlumoGroomingTool/Shader/FurResources.h"
+#include "PlumoGroomingTool/Shader/FurMaterials.h"
 #include "PlumoGroomingTool/runtime/DefaultMaterialLoader.h"
 #include "PlumoGroomingTool/runtime/Extensions.h"
 #include "engine/core/GameObject.h"
@@ -30,7 +30,7 @@ struct Loaded {
 class DefaultMaterialLoaderTest : public plumo::test::TestWorld {
 protected:
     DefaultMaterialLoaderTest() {
-        FurResources::registerAll();
+        registerFurMaterials();
         renderer = &engine::GameObject::create("Pet").addComponent<engine::MeshRenderer>();
         renderer->setSharedMaterial(source);
     }

@@ -1,4 +1,4 @@
-#include "PlumoGroomingTool/Shader/FurResources.h"
+#include "PlumoGroomingTool/Shader/FurMaterials.h"
 
 #include "PlumoGroomingTool/runtime/DefaultMaterialLoader.h"
 #include "engine/render/Material.h"
@@ -21,7 +21,7 @@ void addFurMaterial(const std::string& name, int colorSlot, int textureSlot) {
 
 } // namespace
 
-void FurResources::registerAll() {
+void registerFurMaterials() {
     using Loader = DefaultMaterialLoader;
     addFurMaterial("BIRPDefaultFurStrands", Loader::MAIN_COLOR_B, Loader::MAIN_COLOR_TEXTURE_B);
     addFurMaterial("URPDefaultFurStrands", Loader::MAIN_COLOR, Loader::MAIN_COLOR_TEXTURE);
