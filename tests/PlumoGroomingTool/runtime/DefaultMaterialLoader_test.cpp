@@ -67,14 +67,10 @@ TEST_F(DefaultMaterialLoaderTest, BuiltInPipelineSeedsItsFurMaterialFromTheSourc
     EXPECT_EQ(out.material->getColor(DefaultMaterialLoader::MAIN_COLOR_B),
               glm::vec4(0.5f, 0.25f, 1.0f, 1.0f));
 
-    // This engine has no motion-vector-only shader of that name: reported, and the material stays none.
-    EXPECT_EQ(out.motionVectorMaterial, nullptr);
-    ASSERT_EQ(log.entries().size(), 1u);
-    EXPECT_EQ(log.entries()[0].level, engine::LogLevel::Error);
-    EXPECT_EQ(
-        log.entries()[0].text.rfind(
-            "Plumo error: Could not find the Plumo shaders for your rendering pipeline. Please import", 0),
-        0u);
+    // The built-in pipeline's motion-vector material, found without an error.
+    ASSERT_NE(out.motionVectorMaterial, nullptr);
+    EXPECT_EQ(out.motionVectorMaterial->shaderName(), Material::kMotionVectors);
+    EXPECT_TRUE(log.entries().empty());
 }
 
 TEST_F(DefaultMaterialLoaderTest, AssignedMaterialsStay) {
