@@ -134,21 +134,30 @@ protected:
         return names;
     }
 
-    /// Waits for the current customer to show its request, grooms the pet with every step at `progress`
-    /// and waits until the customer has left. Returns the customer's name.
-    std::string serveCustomer(float progress) {
-        const std::string customer = levels().currentNPCController->name();
+    /// Waits until the current customer shows its request, then opens the grooming area.
+    void startGrooming() {
         const auto request = levels().currentGroomingRequest;
-        EXPECT_TRUE(runUntil([&] {
+        ASSERT_TRUE(runUntil([&] {
             return MenuManager::instance()->bubbleGoalImage->sprite.texture ==
                    request->groomTargetSprite.texture;
         })) << "the request is shown";
         levels().StartGroomingProcess();
-        EXPECT_TRUE(runUntil([] { return !levels().isInShopScene; })) << "the grooming area opens";
+        ASSERT_TRUE(runUntil([] { return !levels().isInShopScene; })) << "the grooming area opens";
+    }
+    /// Ends the current step with the step-done button and waits until the next step is set up.
+    void finishStep() {
+        levels().MoveToNextGroomingProcess();
+        ASSERT_TRUE(runUntil([] { return !level().isSwitchingGroomingStep; }));
+    }
+    /// Grooms the current customer's pet with every step at `progress` and waits until the customer has
+    /// left. Returns the customer's name.
+    std::string serveCustomer(float progress) {
+        const std::string customer = levels().currentNPCController->name();
+        const auto request = levels().currentGroomingRequest;
+        startGrooming();
         tools().progress = progress;
         while (!request->isCompleted) {
-            EXPECT_TRUE(runUntil([] { return !level().isSwitchingGroomingStep; }));
-            levels().MoveToNextGroomingProcess();
+            finishStep();
         }
         EXPECT_TRUE(runUntil([&] {
             return levels().finishedCurrentLevel || levels().currentGroomingRequest != request;
