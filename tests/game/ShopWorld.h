@@ -221,7 +221,10 @@ private:
                 {static_cast<ScenePosType>(type), {0.0f, 2.0f, -6.0f - type}, {10.0f, 0.0f, 0.0f}});
         }
         camera.transform().setPosition({0.0f, 2.0f, -6.0f});
-        addMenu();
+        MenuManager& menu = addMenu();
+        menu.emojiExpressionHolder->setActive(false);
+        menu.happyEmoji = {texture()};
+        menu.angryEmoji = {texture()};
         GameObject::create("Game").addComponent<GameManager>();
         GameObject::create("Tools").addComponent<StandInTools>();
         GameObject& floor = GameObject::create("Floor");
