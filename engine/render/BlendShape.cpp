@@ -47,7 +47,8 @@ void BlendShape::apply(float weight, std::span<glm::vec3> positions, std::span<g
     const Frame* previous = k == 0 ? nullptr : &frames[k - 1];
     const float w0 = previous ? previous->weight : 0.0f;
     const float t = (weight - w0) / (frames[k].weight - w0);
-    accumulate(positions, previous ? &previous->deltaVertices : nullptr, 1.0f - t, frames[k].deltaVertices, t);
+    accumulate(positions, previous ? &previous->deltaVertices : nullptr, 1.0f - t, frames[k].deltaVertices,
+               t);
     accumulate(normals, previous ? &previous->deltaNormals : nullptr, 1.0f - t, frames[k].deltaNormals, t);
     accumulate(tangents, previous ? &previous->deltaTangents : nullptr, 1.0f - t, frames[k].deltaTangents, t);
 }

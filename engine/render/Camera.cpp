@@ -39,7 +39,8 @@ void Camera::setCurrent(Camera* camera) {
 std::vector<Camera*> Camera::allCameras() {
     std::vector<Camera*> cameras = findObjectsOfType<Camera>();
     std::erase_if(cameras, [](const Camera* c) { return !c->enabled(); });
-    std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    std::stable_sort(cameras.begin(), cameras.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     return cameras;
 }
 
@@ -105,9 +106,9 @@ glm::vec3 Camera::worldToScreenPoint(const glm::vec3& world) const {
 glm::vec3 Camera::viewportToWorldPoint(const glm::vec3& viewport) const {
     const glm::vec2 ndc = glm::vec2(viewport) * 2.0f - 1.0f;
     const float a = aspect();
-    const glm::vec2 halfSize = orthographic ? glm::vec2(orthographicSize * a, orthographicSize)
-                                            : glm::vec2(a, 1.0f) * std::tan(glm::radians(fieldOfView) * 0.5f) *
-                                                  viewport.z;
+    const glm::vec2 halfSize =
+        orthographic ? glm::vec2(orthographicSize * a, orthographicSize)
+                     : glm::vec2(a, 1.0f) * std::tan(glm::radians(fieldOfView) * 0.5f) * viewport.z;
     return cameraToWorldMatrix() * glm::vec4(ndc * halfSize, viewport.z, 1.0f);
 }
 

@@ -21,8 +21,8 @@ void resizeIfPresent(std::vector<T>& values, std::size_t count) {
 
 /// Calls `triangle(a, b, c)` with the vertex indices (base vertex applied) of every triangle.
 template <class F>
-void forEachTriangle(const std::vector<std::uint32_t>& indices, const std::vector<SubMeshDescriptor>& subMeshes,
-                     F&& triangle) {
+void forEachTriangle(const std::vector<std::uint32_t>& indices,
+                     const std::vector<SubMeshDescriptor>& subMeshes, F&& triangle) {
     for (const SubMeshDescriptor& s : subMeshes) {
         const auto base = static_cast<std::uint32_t>(s.baseVertex);
         for (int i = s.indexStart; i + 2 < s.indexStart + s.indexCount; i += 3) {
@@ -48,6 +48,15 @@ std::vector<glm::vec3> areaWeightedNormals(const std::vector<glm::vec3>& v,
         n = length > 0.0f ? n / length : glm::vec3(0.0f);
     }
     return normals;
+}
+
+VertexAttribute texCoord(int channel) {
+    return static_cast<VertexAttribute>(static_cast<int>(VertexAttribute::TexCoord0) + channel);
+}
+
+std::size_t uvChannel(VertexAttribute texCoordAttribute) {
+    return static_cast<std::size_t>(static_cast<int>(texCoordAttribute) -
+                                    static_cast<int>(VertexAttribute::TexCoord0));
 }
 
 /// Any unit vector perpendicular to `n` (x for a zero normal).
@@ -157,7 +166,7 @@ void Mesh::setUVs(int channel, std::vector<glm::vec2> uvs) {
     }
     if (checkCount(uvs, "UVs")) {
         data_.uvs[static_cast<std::size_t>(channel)] = std::move(uvs);
-        changed(static_cast<VertexAttribute>(static_cast<int>(VertexAttribute::TexCoord0) + channel));
+        changed(texCoord(channel));
     }
 }
 
@@ -175,7 +184,8 @@ void Mesh::setBindposes(std::vector<glm::mat4> bindposes) {
 
 int Mesh::getBlendShapeIndex(std::string_view shapeName) const {
     const auto& shapes = data_.blendShapes;
-    const auto it = std::find_if(shapes.begin(), shapes.end(), [&](const auto& s) { return s.name == shapeName; });
+    const auto it =
+        std::find_if(shapes.begin(), shapes.end(), [&](const auto& s) { return s.name == shapeName; });
     return it == shapes.end() ? -1 : static_cast<int>(it - shapes.begin());
 }
 
@@ -183,8 +193,8 @@ bool Mesh::addBlendShapeFrame(const std::string& shapeName, float frameWeight,
                               std::vector<glm::vec3> deltaVertices, std::vector<glm::vec3> deltaNormals,
                               std::vector<glm::vec3> deltaTangents) {
     const auto fail = [&](const std::string& why) {
-        Log::error(fmt::format("Mesh '{}': blend shape '{}' frame at weight {} not added: {}.", name, shapeName,
-                               frameWeight, why));
+        Log::error(fmt::format("Mesh '{}': blend shape '{}' frame at weight {} not added: {}.", name,
+                               shapeName, frameWeight, why));
         return false;
     };
     const std::size_t count = data_.vertices.size();
@@ -196,15 +206,18 @@ bool Mesh::addBlendShapeFrame(const std::string& shapeName, float frameWeight,
         return fail("normal and tangent offsets must be empty or one per vertex");
     }
     const int index = getBlendShapeIndex(shapeName);
-    const float lastWeight = index < 0 ? 0.0f : data_.blendShapes[static_cast<std::size_t>(index)].frames.back().weight;
+    const float lastWeight =
+        index < 0 ? 0.0f : data_.blendShapes[static_cast<std::size_t>(index)].frames.back().weight;
     if (!(frameWeight > lastWeight)) {
         return fail(fmt::format("frame weights must increase from {}", lastWeight));
     }
     if (index < 0) {
         data_.blendShapes.push_back({shapeName, {}});
     }
-    BlendShape& shape = index < 0 ? data_.blendShapes.back() : data_.blendShapes[static_cast<std::size_t>(index)];
-    shape.frames.push_back({frameWeight, std::move(deltaVertices), std::move(deltaNormals), std::move(deltaTangents)});
+    BlendShape& shape =
+        index < 0 ? data_.blendShapes.back() : data_.blendShapes[static_cast<std::size_t>(index)];
+    shape.frames.push_back(
+        {frameWeight, std::move(deltaVertices), std::move(deltaNormals), std::move(deltaTangents)});
     ++version_;
     return true;
 }
@@ -215,9 +228,10 @@ void Mesh::clearBlendShapes() {
 }
 
 bool Mesh::setIndexFormat(IndexFormat format) {
-    if (format == IndexFormat::UInt16 &&
-        std::any_of(data_.indices.begin(), data_.indices.end(), [](std::uint32_t i) { return i > kMaxIndex16; })) {
-        Log::error(fmt::format("Mesh '{}': its indices do not fit 16 bits; the index format stays 32-bit.", name));
+    if (format == IndexFormat::UInt16 && std::any_of(data_.indices.begin(), data_.indices.end(),
+                                                     [](std::uint32_t i) { return i > kMaxIndex16; })) {
+        Log::error(
+            fmt::format("Mesh '{}': its indices do not fit 16 bits; the index format stays 32-bit.", name));
         return false;
     }
     data_.indexFormat = format;
@@ -227,7 +241,8 @@ bool Mesh::setIndexFormat(IndexFormat format) {
 
 void Mesh::setSubMeshCount(int count) {
     if (count < 1) {
-        Log::error(fmt::format("Mesh '{}': a sub-mesh count of {} is not possible; at least 1.", name, count));
+        Log::error(
+            fmt::format("Mesh '{}': a sub-mesh count of {} is not possible; at least 1.", name, count));
         return;
     }
     auto& subMeshes = data_.subMeshes;
@@ -411,10 +426,11 @@ std::uint32_t Mesh::attributeMask() const {
     mask |= data_.tangents.empty() ? 0 : bit(VertexAttribute::Tangent);
     mask |= data_.colors.empty() ? 0 : bit(VertexAttribute::Color);
     for (int channel = 0; channel < kUVChannels; ++channel) {
-        const auto attribute = static_cast<VertexAttribute>(static_cast<int>(VertexAttribute::TexCoord0) + channel);
-        mask |= data_.uvs[static_cast<std::size_t>(channel)].empty() ? 0 : bit(attribute);
+        mask |= data_.uvs[static_cast<std::size_t>(channel)].empty() ? 0 : bit(texCoord(channel));
     }
-    mask |= data_.boneWeights.empty() ? 0 : bit(VertexAttribute::BlendWeight) | bit(VertexAttribute::BlendIndices);
+    mask |= data_.boneWeights.empty()
+                ? 0
+                : bit(VertexAttribute::BlendWeight) | bit(VertexAttribute::BlendIndices);
     return mask;
 }
 
@@ -440,8 +456,7 @@ std::span<const std::byte> Mesh::attributeBytes(VertexAttribute attribute, std::
         return attribute == VertexAttribute::BlendWeight ? std::as_bytes(std::span(weights))
                                                          : std::as_bytes(std::span(boneIndices));
     default:
-        return std::as_bytes(std::span(
-            data_.uvs[static_cast<std::size_t>(static_cast<int>(attribute) - static_cast<int>(VertexAttribute::TexCoord0))]));
+        return std::as_bytes(std::span(data_.uvs[uvChannel(attribute)]));
     }
 }
 
@@ -479,7 +494,8 @@ void Mesh::changed(VertexAttribute attribute) {
 
 int Mesh::getVertexBufferStride(int stream) const {
     if (stream != 0) {
-        Log::error(fmt::format("Mesh '{}': vertex stream {} does not exist; meshes have stream 0 only.", name, stream));
+        Log::error(fmt::format("Mesh '{}': vertex stream {} does not exist; meshes have stream 0 only.", name,
+                               stream));
         return 0;
     }
     return layout_.stride();
@@ -487,7 +503,8 @@ int Mesh::getVertexBufferStride(int stream) const {
 
 ComputeBuffer Mesh::getVertexBuffer(int stream) {
     if (stream != 0) {
-        Log::error(fmt::format("Mesh '{}': vertex stream {} does not exist; meshes have stream 0 only.", name, stream));
+        Log::error(fmt::format("Mesh '{}': vertex stream {} does not exist; meshes have stream 0 only.", name,
+                               stream));
         return {};
     }
     if (!vertexBuffer_.isValid() && !data_.vertices.empty()) {
@@ -543,8 +560,7 @@ bool Mesh::readBackVertexBuffer() {
             read(d.attribute, boneIndices);
             break;
         default:
-            read(d.attribute, data_.uvs[static_cast<std::size_t>(static_cast<int>(d.attribute) -
-                                                                 static_cast<int>(VertexAttribute::TexCoord0))]);
+            read(d.attribute, data_.uvs[uvChannel(d.attribute)]);
         }
     }
     for (std::size_t i = 0; i < weights.size(); ++i) {
@@ -568,7 +584,8 @@ void Mesh::writeIndices() {
 void Mesh::indicesChanged() {
     ++version_;
     const std::size_t stride = data_.indexFormat == IndexFormat::UInt16 ? 2 : 4;
-    if (indexBuffer_.isValid() && (indexBuffer_.count() != data_.indices.size() || indexBuffer_.stride() != stride)) {
+    if (indexBuffer_.isValid() &&
+        (indexBuffer_.count() != data_.indices.size() || indexBuffer_.stride() != stride)) {
         indexBuffer_ = {};
     }
     if (indexBuffer_.isValid()) {

@@ -80,8 +80,9 @@ public:
     int getBlendShapeIndex(std::string_view shapeName) const;
     /// Adds a frame to the shape `shapeName` (made when new). Frame weights of a shape must increase; delta
     /// lists must have one entry per vertex (normals and tangents may be empty). Errors are logged.
-    bool addBlendShapeFrame(const std::string& shapeName, float frameWeight, std::vector<glm::vec3> deltaVertices,
-                            std::vector<glm::vec3> deltaNormals = {}, std::vector<glm::vec3> deltaTangents = {});
+    bool addBlendShapeFrame(const std::string& shapeName, float frameWeight,
+                            std::vector<glm::vec3> deltaVertices, std::vector<glm::vec3> deltaNormals = {},
+                            std::vector<glm::vec3> deltaTangents = {});
     void clearBlendShapes();
 
     IndexFormat indexFormat() const { return data_.indexFormat; }

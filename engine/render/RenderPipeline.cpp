@@ -44,6 +44,7 @@ void RenderPipeline::setPipelineAssetTypeName(std::string typeName) {
 
 void RenderPipeline::setBackend(Backend backend) {
     state().backend = std::move(backend);
+    install();
 }
 
 void RenderPipeline::install() {
@@ -64,9 +65,9 @@ void RenderPipeline::renderFrame() {
     }
     for (Renderer* renderer : renderers) {
         const Bounds bounds = renderer->bounds();
-        renderer->visible_ = renderer->enabled() && std::any_of(cameras.begin(), cameras.end(), [&](Camera* c) {
-                                 return c->canSee(bounds, renderer->layer());
-                             });
+        renderer->visible_ = renderer->enabled() &&
+                             std::any_of(cameras.begin(), cameras.end(),
+                                         [&](Camera* c) { return c->canSee(bounds, renderer->layer()); });
     }
 
     if (!isBuiltIn()) {

@@ -12,17 +12,17 @@ class Camera;
 
 /// The order of one rendered frame, and the events other systems hook into it.
 ///
-/// Once per frame, at the start of the frame loop's Render phase (`install` adds the hook; cameras and
-/// renderers install it when they wake), `renderFrame` runs:
-/// 1. every active skinned mesh renderer skins its mesh (`SkinnedMeshRenderer::prepareFrame`), then every
-///    renderer's `isVisible` is updated against the cameras;
+/// Once per frame, in the frame loop's Render phase (`install` adds the hook; cameras, renderers and
+/// `setBackend` install it), `renderFrame` runs:
+/// 1. every enabled renderer on an active object prepares (`Renderer::prepareFrame`: skinned renderers skin),
+///    then every renderer's `isVisible` is updated against the cameras;
 /// 2. under a scriptable pipeline, `beginFrameRendering` with the cameras;
 /// 3. for each camera of `Camera::allCameras()` still enabled: it becomes `Camera::current()`; under the
 ///    built-in pipeline, `cameraPreRender` with it; then the backend draws it;
 /// 4. `Camera::current()` is cleared and the backend finishes the frame (UI, present or capture).
-/// The built-in pipeline is the active one unless a scriptable pipeline is selected: like the pipelines it
-/// models, the built-in one raises only the per-camera event and a scriptable one only the begin-frame
-/// event, so a system that subscribes to both still runs once per frame.
+/// The built-in pipeline is active unless a scriptable pipeline is selected. The built-in pipeline raises
+/// only the per-camera event and a scriptable one only the begin-frame event, so a system that subscribes to
+/// both runs once per frame under either.
 class RenderPipeline {
 public:
     /// What draws: the GL backend sets it; without one, frames run their events and draw nothing.
@@ -40,6 +40,7 @@ public:
     static void setPipelineAssetTypeName(std::string typeName);
     static bool isBuiltIn() { return pipelineAssetTypeName().empty(); }
 
+    /// Sets what draws (and installs the frame hook).
     static void setBackend(Backend backend);
     /// Adds the Render-phase hook that runs `renderFrame` (once per program; later calls do nothing).
     static void install();

@@ -62,6 +62,7 @@ public:
     virtual void prepareFrame(const std::vector<Camera*>& cameras);
 
     void awake() override;
+    void onDisable() override { visible_ = false; }
 
 protected:
     /// World bounds when none were set.

@@ -21,7 +21,8 @@ glm::vec3 normalizedOrZero(const glm::vec3& v) {
 
 void SkinnedMeshRenderer::setSharedMesh(std::shared_ptr<Mesh> mesh) {
     sharedMesh_ = std::move(mesh);
-    blendShapeWeights_.assign(sharedMesh_ ? static_cast<std::size_t>(sharedMesh_->blendShapeCount()) : 0, 0.0f);
+    blendShapeWeights_.assign(sharedMesh_ ? static_cast<std::size_t>(sharedMesh_->blendShapeCount()) : 0,
+                              0.0f);
     packedVersion_.reset();
     skinnedBounds_.reset();
     reportedMissingBones_ = false;
@@ -129,9 +130,10 @@ bool SkinnedMeshRenderer::skin() {
     }
     if (missing && !weights.empty() && !reportedMissingBones_) {
         reportedMissingBones_ = true;
-        Log::warning(fmt::format("SkinnedMeshRenderer '{}': some bones are missing or have no bind pose; their "
-                                 "vertices follow the renderer.",
-                                 name()));
+        Log::warning(
+            fmt::format("SkinnedMeshRenderer '{}': some bones are missing or have no bind pose; their "
+                        "vertices follow the renderer.",
+                        name()));
     }
 
     glm::vec3 low = positions_.front();

@@ -10,8 +10,8 @@
 namespace engine {
 
 /// Draws a mesh deformed by blend shapes and bones. Once per rendered frame (from `RenderPipeline`, before
-/// any camera or fur work) and on demand (`skin`), it evaluates the pose on the CPU: first the blend shapes at
-/// their weights, then linear blend skinning, vertex = Σ weight × (bone's local-to-world × bind pose) ×
+/// any camera or fur work) and on demand (`skin`), it evaluates the pose on the CPU: first the blend shapes
+/// at their weights, then linear blend skinning, vertex = Σ weight × (bone's local-to-world × bind pose) ×
 /// vertex, for positions, normals and tangents. The result goes into an output vertex buffer with the mesh's
 /// vertex layout and stride (the other attributes copied from the mesh), which is what is drawn and what the
 /// fur baker reads.

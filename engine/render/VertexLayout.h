@@ -60,9 +60,11 @@ public:
 
     /// Writes `values` (one attribute value per vertex, `size()` bytes each) into the attribute's slot of
     /// consecutive records. Too few records, a wrong value size or an absent attribute log an error.
-    void write(std::span<std::byte> records, VertexAttribute attribute, std::span<const std::byte> values) const;
+    void write(std::span<std::byte> records, VertexAttribute attribute,
+               std::span<const std::byte> values) const;
     /// Reads the attribute's slot of consecutive records into `values` (the opposite of `write`).
-    void read(std::span<const std::byte> records, VertexAttribute attribute, std::span<std::byte> values) const;
+    void read(std::span<const std::byte> records, VertexAttribute attribute,
+              std::span<std::byte> values) const;
 
     bool operator==(const VertexLayout& other) const { return mask_ == other.mask_; }
 

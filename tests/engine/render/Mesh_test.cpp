@@ -224,7 +224,8 @@ TEST(VertexLayout, PacksPresentAttributesInOrder) {
     using A = VertexAttribute;
     const Case cases[] = {
         // The fur mesh record.
-        {{A::Position, A::Normal, A::Tangent, A::Color, A::TexCoord0, A::TexCoord1, A::TexCoord2, A::TexCoord3},
+        {{A::Position, A::Normal, A::Tangent, A::Color, A::TexCoord0, A::TexCoord1, A::TexCoord2,
+          A::TexCoord3},
          {0, 12, 24, 40, 56, 64, 72, 80},
          88},
         {{A::Position, A::Normal, A::Tangent, A::TexCoord0}, {0, 12, 24, 40}, 48},
@@ -241,8 +242,8 @@ TEST(VertexLayout, PacksPresentAttributesInOrder) {
         for (std::size_t i = 0; i < c.attributes.size(); ++i) {
             EXPECT_EQ(layout.offset(c.attributes[i]), c.offsets[i]);
         }
-        EXPECT_EQ(layout.offset(A::Color) < 0, std::find(c.attributes.begin(), c.attributes.end(), A::Color) ==
-                                                  c.attributes.end());
+        EXPECT_EQ(layout.offset(A::Color) < 0,
+                  std::find(c.attributes.begin(), c.attributes.end(), A::Color) == c.attributes.end());
     }
     EXPECT_EQ(VertexLayout::describe(A::BlendIndices).format, VertexAttributeFormat::SInt32);
 }
@@ -345,7 +346,8 @@ TEST_F(MeshTest, BlendShapeFramesBlendLinearly) {
     const struct {
         float weight;
         glm::vec3 position;
-    } cases[] = {{0, {0, 0, 0}}, {25, {1, 0, 0}}, {50, {2, 0, 0}}, {75, {2, 2, 0}}, {100, {2, 4, 0}}, {125, {2, 6, 0}}};
+    } cases[] = {{0, {0, 0, 0}},  {25, {1, 0, 0}},  {50, {2, 0, 0}},
+                 {75, {2, 2, 0}}, {100, {2, 4, 0}}, {125, {2, 6, 0}}};
     for (const auto& c : cases) {
         std::vector<glm::vec3> positions = mesh.vertices();
         mesh.blendShapes()[0].apply(c.weight, positions, {}, {});
