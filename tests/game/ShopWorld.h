@@ -3,16 +3,17 @@
 #include "PlumoGroomingTool/runtime/FurRenderer.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/Prefab.h"
+#include "engine/paint/PaintCanvas.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/ui/Text.h"
 #include "game/actors/NPCController.h"
 #include "game/actors/PetController.h"
-#include "game/actors/PetPaintCanvas.h"
 #include "game/actors/PetsManager.h"
 #include "game/actors/SmellEffect.h"
 #include "game/core/DataManager.h"
@@ -57,13 +58,6 @@ class SmellRecorder : public engine::Component, public SmellEffect {
 public:
     std::vector<float> received;
     void UpdateFX(float t) override { received.push_back(t); }
-};
-
-/// A paint canvas that counts how often its paint was cleared.
-class PaintRecorder : public engine::Component, public PetPaintCanvas {
-public:
-    int clears = 0;
-    void ClearPaint() override { ++clears; }
 };
 
 /// What the test shop's main scene holds; tests change it before `openDay`.
@@ -304,7 +298,10 @@ private:
                 }
                 GameObject& painting = child(root, "Painting").gameObject();
                 painting.addComponent<engine::Animator>();
-                child(painting, "Canvas").gameObject().addComponent<PaintRecorder>();
+                GameObject& canvas = child(painting, "Canvas").gameObject();
+                canvas.addComponent<engine::MeshRenderer>().setSharedMaterial(
+                    std::make_shared<engine::Material>());
+                canvas.addComponent<engine::PaintCanvas>().textureSize = {8, 8};
                 pet.paintingModel = painting;
                 pet.waterSplashingPoints = {child(root, "Splash left", {-0.3f, 0.5f, 0.0f}),
                                             child(root, "Splash right", {0.3f, 0.5f, 0.0f})};

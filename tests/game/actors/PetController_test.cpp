@@ -1,4 +1,5 @@
 #include "engine/anim/Animator.h"
+#include "engine/paint/Brush.h"
 #include "game/ShopWorld.h"
 
 #include <gtest/gtest.h>
@@ -169,13 +170,16 @@ TEST_F(PetControllerTest, ModelsFollowTheStepsAndPaintIsClearedOnEveryLaterActiv
     poodle.SwitchToPainting();
     EXPECT_FALSE(poodle.groomingModel->activeSelf());
     EXPECT_TRUE(poodle.paintingModel->activeSelf());
-    auto* canvas = dynamic_cast<PaintRecorder*>(poodle.GetPaintingCanvas().get());
-    ASSERT_NE(canvas, nullptr);
-    EXPECT_EQ(canvas->clears, 0);
+    ASSERT_TRUE(poodle.GetPaintingCanvas());
+    engine::PaintCanvas& canvas = *poodle.GetPaintingCanvas();
+    EXPECT_EQ(&canvas, poodle.paintingModel->getComponentInChildren<engine::PaintCanvas>());
+    const auto painted = [&canvas] { return canvas.paintTexture()->getPixel(4, 4).a > 0.0f; };
     for (int activation = 1; activation <= 2; ++activation) {
+        ASSERT_TRUE(canvas.paintAt(engine::Brush{}, {0.5f, 0.5f}));
+        ASSERT_TRUE(painted());
         poodle.gameObject().setActive(false);
         poodle.gameObject().setActive(true);
-        EXPECT_EQ(canvas->clears, activation);
+        EXPECT_FALSE(painted()) << "activation " << activation << " clears the paint";
         EXPECT_TRUE(poodle.washingModel->activeSelf()) << "back to the dirty look";
         EXPECT_FALSE(poodle.paintingModel->activeSelf());
         EXPECT_FALSE(poodle.groomingModel->activeSelf());
