@@ -128,13 +128,14 @@ protected:
         return names;
     }
 
+    /// True when the speech bubble shows the current request's target picture.
+    static bool requestShown() {
+        return MenuManager::instance()->bubbleGoalImage->sprite.texture ==
+               levels().currentGroomingRequest->groomTargetSprite.texture;
+    }
     /// Waits until the current customer shows its request, then opens the grooming area.
     void startGrooming() {
-        const auto request = levels().currentGroomingRequest;
-        ASSERT_TRUE(runUntil([&] {
-            return MenuManager::instance()->bubbleGoalImage->sprite.texture ==
-                   request->groomTargetSprite.texture;
-        })) << "the request is shown";
+        ASSERT_TRUE(runUntil(requestShown)) << "the request is shown";
         levels().StartGroomingProcess();
         ASSERT_TRUE(runUntil([] { return !levels().isInShopScene; })) << "the grooming area opens";
     }

@@ -11,14 +11,6 @@ protected:
     static NPCController& customer() { return *levels().currentNPCController; }
     static float balance() { return MoneyManager::instance()->currentMoney(); }
     static float face(int index) { return customer().characterFaceSkinnedMesh->getBlendShapeWeight(index); }
-    /// Waits until the current customer shows its request at the counter.
-    bool waitForRequest() {
-        const auto request = levels().currentGroomingRequest;
-        return runUntil([&] {
-            return MenuManager::instance()->bubbleGoalImage->sprite.texture ==
-                   request->groomTargetSprite.texture;
-        });
-    }
 };
 
 TEST_F(NPCControllerTest, ACustomerWalksToTheCounterTurnsUprightToTheCameraAndShowsItsRequest) {
@@ -29,7 +21,7 @@ TEST_F(NPCControllerTest, ACustomerWalksToTheCounterTurnsUprightToTheCameraAndSh
     EXPECT_TRUE(npc.npcAnimator->getBool("Walking"));
     const glm::vec3 counter = levels().currentShop->counterStandTr->position();
     npc.WalkToCounter(levels().currentShop->walkEndTr->position(), nullptr);
-    ASSERT_TRUE(waitForRequest());
+    ASSERT_TRUE(runUntil(requestShown));
     EXPECT_LT(glm::distance(npc.transform().position(), counter), 1e-4f) << "the second walk was refused";
     EXPECT_FALSE(npc.isWalking);
     EXPECT_FALSE(npc.npcAnimator->getBool("Walking"));
@@ -72,7 +64,7 @@ TEST_F(NPCControllerTest, RatingPaysWithDecksShowsTheFaceAndLeavesForTheNextCust
         engine::Preferences::setInt("key_game_lvl", 5);
         engine::Preferences::setInt("key_onboarding_levels", 1);
         openDay();
-        ASSERT_TRUE(waitForRequest());
+        ASSERT_TRUE(runUntil(requestShown));
         NPCController& npc = customer();
         const float before = balance();
         npc.SetPetGroomingScore(c.score);
@@ -104,7 +96,7 @@ TEST_F(NPCControllerTest, RatingPaysWithDecksShowsTheFaceAndLeavesForTheNextCust
 
 TEST_F(NPCControllerTest, TheRatingWaitsWhileTheCustomerIsHiddenDuringTheGrooming) {
     openDay();
-    ASSERT_TRUE(waitForRequest());
+    ASSERT_TRUE(runUntil(requestShown));
     NPCController& npc = customer();
     const auto request = levels().currentGroomingRequest;
     startGrooming();

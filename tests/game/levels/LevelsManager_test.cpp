@@ -177,10 +177,7 @@ TEST_F(LevelsManagerTest, WithoutAPlayableLevelTheGroomingAreaStaysShut) {
 
 TEST_F(LevelsManagerTest, TheGroomingAreaOpensHalfASecondAfterTheFirstStartRequest) {
     openDay();
-    const auto request = levels().currentGroomingRequest;
-    ASSERT_TRUE(runUntil([&] {
-        return MenuManager::instance()->bubbleGoalImage->sprite.texture == request->groomTargetSprite.texture;
-    }));
+    ASSERT_TRUE(runUntil(requestShown));
     levels().StartGroomingProcess();
     EXPECT_FALSE(MenuManager::instance()->speakBubbleHolder->activeSelf());
     EXPECT_TRUE(MenuManager::instance()->transitionOverlayPanel->activeSelf());
