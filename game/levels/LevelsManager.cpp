@@ -14,6 +14,7 @@
 #include "game/presentation/MenuManager.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
