@@ -1,0 +1,42 @@
+#include "engine/gpu/ComputeShader.h"
+#include "engine/gpu/KernelBindings.h"
+#include "engine/gpu/ShaderProperty.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace engine;
+
+namespace {
+
+const int COUNT = ShaderProperty::id("count");
+
+/// Reads its thread count and does nothing else: what remains is the cost of dispatching.
+class EmptyKernel : public ComputeKernel {
+public:
+    EmptyKernel() : ComputeKernel("Empty", {256, 1, 1}) {}
+    void bind(KernelBindings& b) override { count_ = static_cast<unsigned>(b.getInt(COUNT)); }
+    void execute(const KernelThread& t) const override {
+        if (t.dispatchThreadId.x >= count_) {
+            return;
+        }
+        benchmark::DoNotOptimize(t.dispatchThreadId.x);
+    }
+
+private:
+    unsigned count_ = 0;
+};
+
+void emptyDispatch(benchmark::State& state) {
+    const auto invocations = static_cast<int>(state.range(0));
+    auto shader = ComputeShader::create(ComputeProgram::of<EmptyKernel>("Empty"));
+    shader->setInt(COUNT, invocations);
+    const int groups = (invocations + 255) / 256;
+    for (auto _ : state) {
+        shader->dispatch(0, groups, 1, 1);
+    }
+    state.SetItemsProcessed(state.iterations() * invocations);
+}
+
+} // namespace
+
+BENCHMARK(emptyDispatch)->Arg(1)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);

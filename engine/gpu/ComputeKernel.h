@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <glm/vec3.hpp>
+#include <string>
+
+namespace engine {
+
+class KernelBindings;
+
+/// What one kernel invocation knows about itself.
+struct KernelThread {
+    glm::uvec3 dispatchThreadId; ///< groupId × group size + groupThreadId
+    glm::uvec3 groupId;
+    glm::uvec3 groupThreadId;
+    std::uint32_t groupIndex; ///< groupThreadId flattened, x fastest
+};
+
+/// A compute kernel written as a C++ class: a name, a fixed group size and one function per invocation.
+///
+/// A dispatch of (x, y, z) groups first calls `bind` once on the main thread, then `execute` for all
+/// x·y·z groups × group size invocations in parallel. Like GPU code, every invocation checks its thread id
+/// against the real element count (the last group is usually partly outside).
+///
+/// Write rules (the kernels must stay free of data races):
+/// - `bind` may store values and views in members; `execute` is const and only reads members.
+/// - An invocation writes only elements that no other invocation of the same dispatch reads or writes,
+///   normally the element(s) of its own thread id.
+/// - Shared counters and sums go through `std::atomic_ref` (append buffers do this in `append`).
+class ComputeKernel {
+public:
+    virtual ~ComputeKernel() = default;
+
+    const std::string& name() const { return name_; }
+    /// Threads per group; each axis at least 1, at most 1024 threads in all.
+    const glm::uvec3& groupSize() const { return groupSize_; }
+
+    /// Resolves the values, keywords, buffers and textures of one dispatch. A required binding that is
+    /// missing makes the dispatch fail with an error and no invocation runs.
+    virtual void bind(KernelBindings& bindings) = 0;
+    /// One invocation; runs concurrently with the other invocations of the dispatch.
+    virtual void execute(const KernelThread& thread) const = 0;
+
+protected:
+    ComputeKernel(std::string name, glm::uvec3 groupSize) : name_(std::move(name)), groupSize_(groupSize) {}
+
+private:
+    std::string name_;
+    glm::uvec3 groupSize_;
+};
+
+} // namespace engine

@@ -1,0 +1,218 @@
+#include "engine/gpu/ComputeShader.h"
+
+#include "engine/core/Log.h"
+#include "engine/gpu/KernelBindings.h"
+
+#include <array>
+#include <exception>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#if defined(__SANITIZE_THREAD__)
+#include <thread>
+#endif
+
+namespace engine {
+namespace {
+
+constexpr int maxGroupsPerAxis = 65535;
+constexpr unsigned maxThreadsPerGroup = 1024;
+
+/// Runs the invocations of the groups [first, last) of a dispatch of `groups` groups: of every `lanes`
+/// consecutive invocations the one at `lane`.
+void runGroups(const ComputeKernel& kernel, glm::uvec3 groups, std::size_t first, std::size_t last,
+               unsigned lane = 0, unsigned lanes = 1) {
+    const glm::uvec3 size = kernel.groupSize();
+    KernelThread thread{};
+    unsigned skip = lane; // invocations to pass before the next one of this lane
+    for (std::size_t g = first; g < last; ++g) {
+        thread.groupId = {static_cast<unsigned>(g % groups.x), static_cast<unsigned>(g / groups.x % groups.y),
+                          static_cast<unsigned>(g / (std::size_t{groups.x} * groups.y))};
+        const glm::uvec3 base = thread.groupId * size;
+        thread.groupIndex = 0;
+        for (unsigned z = 0; z < size.z; ++z) {
+            for (unsigned y = 0; y < size.y; ++y) {
+                for (unsigned x = 0; x < size.x; ++x, ++thread.groupIndex) {
+                    if (skip-- != 0) {
+                        continue;
+                    }
+                    skip = lanes - 1;
+                    thread.groupThreadId = {x, y, z};
+                    thread.dispatchThreadId = base + thread.groupThreadId;
+                    kernel.execute(thread);
+                }
+            }
+        }
+    }
+}
+
+/// Runs every invocation of a dispatch, in parallel when there is more than one group.
+void runAll(const ComputeKernel& kernel, glm::uvec3 groups, std::size_t groupCount) {
+#if defined(__SANITIZE_THREAD__)
+    // The race detector cannot follow the hand-over and joins inside the uninstrumented TBB library. Under it
+    // the invocations run round-robin on plain threads instead: neighbouring invocations always run on
+    // different threads, so a race between any two of them is reported.
+    constexpr unsigned lanes = 4;
+    std::vector<std::thread> threads;
+    for (unsigned lane = 0; lane < lanes; ++lane) {
+        threads.emplace_back([&, lane] { runGroups(kernel, groups, 0, groupCount, lane, lanes); });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+#else
+    if (groupCount == 1) {
+        runGroups(kernel, groups, 0, 1);
+        return;
+    }
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, groupCount),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                          runGroups(kernel, groups, range.begin(), range.end());
+                      });
+#endif
+}
+
+} // namespace
+
+ComputeShader::ComputeShader(std::shared_ptr<const ComputeProgram> program) : program_(std::move(program)) {
+    for (const auto& factory : program_->kernels) {
+        kernels_.push_back(factory());
+    }
+    slots_.resize(kernels_.size());
+    keywords_.insert(program_->keywords.begin(), program_->keywords.end());
+}
+
+std::shared_ptr<ComputeShader> ComputeShader::create(ComputeProgram program) {
+    return std::shared_ptr<ComputeShader>(
+        new ComputeShader(std::make_shared<const ComputeProgram>(std::move(program))));
+}
+
+std::shared_ptr<ComputeShader> ComputeShader::instantiate() const {
+    std::shared_ptr<ComputeShader> copy(new ComputeShader(program_));
+    copy->slots_ = slots_;
+    copy->values_ = values_;
+    copy->keywords_ = keywords_;
+    return copy;
+}
+
+int ComputeShader::indexOf(std::string_view name) const {
+    for (int i = 0; i < kernelCount(); ++i) {
+        if (kernels_[static_cast<std::size_t>(i)]->name() == name) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int ComputeShader::findKernel(std::string_view name) const {
+    const int index = indexOf(name);
+    if (index < 0) {
+        Log::error(fmt::format("ComputeShader \"{}\" has no kernel \"{}\".", this->name(), name));
+    }
+    return index;
+}
+
+bool ComputeShader::hasKernel(std::string_view name) const {
+    return indexOf(name) >= 0;
+}
+
+bool ComputeShader::checkKernel(int kernel, std::string_view operation) const {
+    if (kernel >= 0 && kernel < kernelCount()) {
+        return true;
+    }
+    Log::error(fmt::format("ComputeShader \"{}\".{}: kernel index {} does not exist ({} kernels).", name(),
+                           operation, kernel, kernelCount()));
+    return false;
+}
+
+glm::uvec3 ComputeShader::getKernelThreadGroupSizes(int kernel) const {
+    return checkKernel(kernel, "getKernelThreadGroupSizes")
+               ? kernels_[static_cast<std::size_t>(kernel)]->groupSize()
+               : glm::uvec3(0);
+}
+
+void ComputeShader::setBuffer(int kernel, int id, const ComputeBuffer& buffer) {
+    if (checkKernel(kernel, "setBuffer")) {
+        slots_[static_cast<std::size_t>(kernel)].buffers[id] = buffer;
+    }
+}
+
+void ComputeShader::setTexture(int kernel, int id, std::shared_ptr<const Texture2D> texture) {
+    if (checkKernel(kernel, "setTexture")) {
+        slots_[static_cast<std::size_t>(kernel)].textures[id] = std::move(texture);
+    }
+}
+
+void ComputeShader::disableKeyword(std::string_view keyword) {
+    if (auto it = keywords_.find(keyword); it != keywords_.end()) {
+        keywords_.erase(it);
+    }
+}
+
+void ComputeShader::setKeyword(std::string_view keyword, bool enabled) {
+    if (enabled) {
+        enableKeyword(keyword);
+    } else {
+        disableKeyword(keyword);
+    }
+}
+
+void ComputeShader::dispatch(int kernel, int x, int y, int z) {
+    dispatchGroups(kernel, x, y, z);
+}
+
+void ComputeShader::dispatchGroups(int kernel, std::int64_t x, std::int64_t y, std::int64_t z) {
+    if (!checkKernel(kernel, "dispatch")) {
+        return;
+    }
+    ComputeKernel& k = *kernels_[static_cast<std::size_t>(kernel)];
+    const auto fail = [&](std::string_view reason) {
+        Log::error(fmt::format("ComputeShader \"{}\" kernel \"{}\": {}; dispatch skipped.", name(), k.name(),
+                               reason));
+    };
+    if (x < 0 || y < 0 || z < 0 || x > maxGroupsPerAxis || y > maxGroupsPerAxis || z > maxGroupsPerAxis) {
+        fail(fmt::format("group counts ({}, {}, {}) must lie in 0..{}", x, y, z, maxGroupsPerAxis));
+        return;
+    }
+    if (x == 0 || y == 0 || z == 0) {
+        return;
+    }
+    const glm::uvec3 size = k.groupSize();
+    if (size.x == 0 || size.y == 0 || size.z == 0 || size.x * size.y * size.z > maxThreadsPerGroup) {
+        fail(fmt::format("group size ({}, {}, {}) is not 1..{} threads", size.x, size.y, size.z,
+                         maxThreadsPerGroup));
+        return;
+    }
+    KernelBindings bindings(*this, kernel);
+    k.bind(bindings);
+    if (bindings.failed()) {
+        fail(bindings.failures_);
+        return;
+    }
+    const glm::uvec3 groups(static_cast<unsigned>(x), static_cast<unsigned>(y), static_cast<unsigned>(z));
+    const std::size_t groupCount = std::size_t{groups.x} * groups.y * groups.z;
+    try {
+        runAll(k, groups, groupCount);
+    } catch (const std::exception& e) {
+        fail(fmt::format("an invocation failed: {}", e.what()));
+    }
+}
+
+void ComputeShader::dispatchIndirect(int kernel, const ComputeBuffer& arguments, std::size_t offset) {
+    if (!checkKernel(kernel, "dispatchIndirect")) {
+        return;
+    }
+    std::array<std::uint32_t, 3> groups{};
+    if (!arguments.hasType(ComputeBufferType::IndirectArguments) || offset % sizeof(std::uint32_t) != 0 ||
+        offset + sizeof(groups) > arguments.sizeBytes()) {
+        Log::error(
+            fmt::format("ComputeShader \"{}\" kernel \"{}\": no indirect arguments at byte {} of the given "
+                        "buffer; dispatch skipped.",
+                        name(), kernels_[static_cast<std::size_t>(kernel)]->name(), offset));
+        return;
+    }
+    arguments.getData(groups, 0, offset / sizeof(std::uint32_t), groups.size());
+    dispatchGroups(kernel, groups[0], groups[1], groups[2]);
+}
+
+} // namespace engine
