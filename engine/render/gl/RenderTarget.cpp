@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <epoxy/gl.h>
+#include <glm/common.hpp>
 
 namespace engine {
 

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <fmt/format.h>
+#include <glm/common.hpp>
 
 namespace engine {
 namespace {
