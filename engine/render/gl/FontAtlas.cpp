@@ -36,6 +36,10 @@ char32_t nextCodePoint(std::string_view text, std::size_t& i) {
 
 } // namespace
 
+std::filesystem::path FontAtlas::defaultFontFile() {
+    return PLUMO_FONT_FILE;
+}
+
 std::unique_ptr<FontAtlas> FontAtlas::load(const std::filesystem::path& file, float pixelHeight,
                                            std::string& error) {
     std::ifstream in(file, std::ios::binary);
@@ -84,7 +88,8 @@ std::unique_ptr<FontAtlas> FontAtlas::load(const std::filesystem::path& file, fl
         float x = 0.0f, y = 0.0f;
         stbtt_aligned_quad q;
         stbtt_GetPackedQuad(packed.data(), kAtlasSize, kAtlasSize, i, &x, &y, &q, 0);
-        font->glyphs_.push_back({{q.x0, -q.y1}, {q.x1, -q.y0}, {q.s0, q.t0}, {q.s1, q.t1}, x});
+        const bool visible = !stbtt_IsGlyphEmpty(&info, stbtt_FindGlyphIndex(&info, int(kFirst) + i));
+        font->glyphs_.push_back({{q.x0, -q.y1}, {q.x1, -q.y0}, {q.s0, q.t0}, {q.s1, q.t1}, x, visible});
     }
     return font;
 }
@@ -110,7 +115,7 @@ std::vector<FontAtlas::Quad> FontAtlas::layout(std::string_view text, glm::vec2 
     glm::vec2 pen = origin;
     for (std::size_t i = 0; i < text.size();) {
         const Glyph& g = glyph(nextCodePoint(text, i));
-        if (g.offsetMax.x > g.offsetMin.x) {
+        if (g.visible) {
             // The atlas's v grows downward on screen: the glyph's top (max y) takes uvMin.y.
             quads.push_back({pen + g.offsetMin * scale, pen + g.offsetMax * scale, {g.uvMin.x, g.uvMax.y},
                              {g.uvMax.x, g.uvMin.y}});

@@ -21,6 +21,8 @@ public:
         glm::vec2 uvMin, uvMax;
     };
 
+    /// The font the engine ships with (DejaVu Sans).
+    static std::filesystem::path defaultFontFile();
     /// Rasterises `file` at `pixelHeight`; on failure returns null and sets `error`.
     static std::unique_ptr<FontAtlas> load(const std::filesystem::path& file, float pixelHeight,
                                            std::string& error);
@@ -41,6 +43,7 @@ private:
         glm::vec2 offsetMin, offsetMax; ///< relative to the pen on the baseline, y up
         glm::vec2 uvMin, uvMax;
         float advance = 0.0f;
+        bool visible = false; ///< false for blanks such as the space
     };
 
     FontAtlas() = default;

@@ -1,3 +1,4 @@
+#include "engine/render/gl/ProgramLibrary.h"
 #include "engine/render/gl/RenderSystem.h"
 #include "support/TestWorld.h"
 
@@ -38,6 +39,20 @@ TEST_F(RenderSystemTest, StartFailsClearlyAndOnlyOnce) {
     RenderSystem::stop();
     EXPECT_FALSE(RenderSystem::isRunning());
     EXPECT_TRUE(RenderSystem::captureFrame().empty());
+}
+
+TEST_F(RenderSystemTest, EveryBuiltInProgramCompilesAndUnknownNamesFallBackToUnlit) {
+    ASSERT_TRUE(RenderSystem::start({.headless = true, .width = 8, .height = 8}).ok());
+    ProgramLibrary programs;
+    for (const char* name : {"Lit", "Unlit", "Fur", "Particles", "UI"}) {
+        const GlProgram* program = programs.get(name);
+        ASSERT_NE(program, nullptr) << name;
+        EXPECT_EQ(program->name(), name);
+    }
+    EXPECT_EQ(programs.get("NoSuchProgram"), programs.get("Unlit"));
+    for (const LogEntry& entry : log.entries()) {
+        EXPECT_NE(entry.level, LogLevel::Error) << entry.text;
+    }
 }
 
 } // namespace
