@@ -3,6 +3,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/services/SocialSdk.h"
 #include "engine/storage/DataFolder.h"
 
 #include <CLI/CLI.hpp>
@@ -21,6 +22,7 @@ struct Options {
     std::string dataDir;
     uint32_t seed = 1;
     float fixedStep = 0.0f;
+    std::string socialAppId;
 };
 
 bool displayAvailable() {
@@ -41,6 +43,10 @@ int main(int argc, char** argv) {
     cli.add_option("--seed", options.seed, "Seed of the random generator");
     cli.add_option("--fixed-step", options.fixedStep, "Game time per frame in seconds instead of the clock")
         ->check(CLI::Range(0.0001f, 1.0f));
+    // The client token is a secret: it comes from the environment only, never from the command line.
+    cli.add_option("--social-app-id", options.socialAppId,
+                   "Social SDK app identifier (else $GROOMING_SHOP_SOCIAL_APP_ID; the client token is read "
+                   "from $GROOMING_SHOP_SOCIAL_CLIENT_TOKEN)");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -59,6 +65,12 @@ int main(int argc, char** argv) {
             return kUsageError;
         }
         engine::DataFolder::set(options.dataDir);
+    }
+
+    if (!options.socialAppId.empty()) {
+        auto social = engine::SocialSdkSettings::fromEnvironment();
+        social.appId = options.socialAppId;
+        engine::SocialSdk::configure(social);
     }
 
     engine::ApplicationConfig config;

@@ -17,7 +17,8 @@ private:
     engine::Sequence loadMain() {
         co_await engine::waitSeconds(0.5f);
         auto operation = engine::SceneManager::loadSceneAsync(1);
-        co_await engine::waitUntil([operation] { return operation->isDone(); });
+        auto loaded = [operation] { return operation->isDone(); };
+        co_await engine::waitUntil(loaded);
     }
 };
 

@@ -30,6 +30,8 @@ public:
     Application& operator=(const Application&) = delete;
 
     static Application* current();
+    /// True while an application runs its frame loop (there is no separate edit mode).
+    static bool isPlaying() { return current() != nullptr; }
     const ApplicationConfig& config() const { return config_; }
 
     /// Runs frames until quit (a call to `quit`, SIGINT/SIGTERM, a window close, or `maxFrames`).

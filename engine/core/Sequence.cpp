@@ -54,7 +54,7 @@ bool Sequence::due(bool endOfFrame) const {
     case Wait::EndOfFrame:
         return endOfFrame;
     case Wait::Until:
-        return !endOfFrame && laterFrame && p.predicate();
+        return !endOfFrame && laterFrame && (*p.predicate)();
     case Wait::Child:
         return false;
     }
@@ -106,10 +106,19 @@ void FrameAwaiter::await_suspend(Sequence::Handle h) const {
     p.yieldFrame = Time::frameCount();
 }
 
+bool UntilAwaiter::await_ready() {
+    if ((*predicate)()) {
+        delete predicate;
+        predicate = nullptr;
+        return true;
+    }
+    return false;
+}
+
 void UntilAwaiter::await_suspend(Sequence::Handle h) {
     auto& p = h.promise();
     p.wait = Sequence::Wait::Until;
-    p.predicate = std::move(predicate);
+    p.predicate.reset(predicate);
     p.yieldFrame = Time::frameCount();
 }
 

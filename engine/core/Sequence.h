@@ -2,6 +2,7 @@
 
 #include <coroutine>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace engine {
@@ -21,7 +22,7 @@ public:
         Wait wait = Wait::None;
         float untilTime = 0.0f;
         int yieldFrame = 0;
-        std::function<bool()> predicate;
+        std::unique_ptr<std::function<bool()>> predicate;
         Sequence* child = nullptr; // owned by the awaiter in the suspended frame
 
         Sequence get_return_object() { return Sequence(Handle::from_promise(*this)); }
@@ -80,9 +81,11 @@ struct FrameAwaiter {
     void await_resume() const {}
 };
 
+/// Holds its predicate by raw pointer so the awaiter stays trivially destructible: GCC 12 mishandles the
+/// lifetime of non-trivial temporaries inside `co_await` expressions.
 struct UntilAwaiter {
-    std::function<bool()> predicate;
-    bool await_ready() const { return predicate(); }
+    std::function<bool()>* predicate; // handed to the promise on suspension, freed here otherwise
+    bool await_ready();
     void await_suspend(Sequence::Handle h);
     void await_resume() const {}
 };
@@ -100,8 +103,13 @@ inline FrameAwaiter endOfFrame() {
     return {Sequence::Wait::EndOfFrame};
 }
 /// Resumes in the first later frame in which `predicate` is true (at once when it already is).
-inline UntilAwaiter waitUntil(std::function<bool()> predicate) {
-    return {std::move(predicate)};
+/// The predicate must be a named object, not a lambda written inside the `co_await` expression:
+/// GCC 12 destroys such a temporary's captures twice.
+template <class F>
+UntilAwaiter waitUntil(F& predicate) {
+    return {new std::function<bool()>(predicate)};
 }
+template <class F>
+UntilAwaiter waitUntil(F&& predicate) = delete;
 
 } // namespace engine

@@ -64,7 +64,8 @@ TEST_F(Sequences, EndOfFrameWaitUntilAndNesting) {
     auto parent = [&](std::vector<std::string>& t) -> Sequence {
         co_await endOfFrame();
         t.push_back("end-of-frame");
-        co_await waitUntil([&] { return gate; });
+        auto opened = [&] { return gate; };
+        co_await waitUntil(opened);
         t.push_back("gate");
         co_await child(t);
         t.push_back("after-child");
@@ -80,6 +81,22 @@ TEST_F(Sequences, EndOfFrameWaitUntilAndNesting) {
     runFrames(1);
     EXPECT_EQ(trace,
               (std::vector<std::string>{"end-of-frame", "gate", "child-start", "child-end", "after-child"}));
+}
+
+TEST_F(Sequences, WaitUntilKeepsItsPredicatesCapturesUntilTheSequenceEnds) {
+    auto shared = std::make_shared<int>(0);
+    auto handle = host.startSequence([](std::shared_ptr<int> value) -> Sequence {
+        auto ready = [value] { return *value == 1; };
+        co_await waitUntil(ready);
+        co_await nextFrame();
+    }(shared));
+    EXPECT_EQ(shared.use_count(), 4); // ours, the argument, the named predicate and its copy in the wait
+    *shared = 1;
+    runFrames(1);
+    EXPECT_TRUE(host.isSequenceRunning(handle));
+    runFrames(1);
+    EXPECT_FALSE(host.isSequenceRunning(handle));
+    EXPECT_EQ(shared.use_count(), 1);
 }
 
 TEST_F(Sequences, DeactivatingAParentStopsTheChildsSequences) {

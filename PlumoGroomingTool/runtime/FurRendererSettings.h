@@ -1,0 +1,32 @@
+#pragma once
+
+#include "PlumoGroomingTool/runtime/WindProperties.h"
+#include "PlumoGroomingTool/simulation/VerletSimulationSettings.h"
+
+#include <memory>
+
+namespace PlumoGroomingTool {
+
+/// Render, wind and motion settings of a fur renderer.
+class FurRendererSettings {
+public:
+    bool IsCreateMeshPass = false;                      ///< mirrors the renderer's flag during export
+    float sourceMeshNormalToStrandNormalPercent = 0.0f; ///< source-mesh normal → strand normal blend
+    bool isAlphaSortingEnabled = false;                 ///< depth-sort the fur triangles, draw indirectly
+    bool isFrustumCullingEnabled = false;               ///< cull fur triangles outside the camera frustum
+    bool isOcclusionCullingEnabled = false;             ///< stored switch; only picks the culling path
+    bool enableLod = true;                              ///< level of detail by camera distance
+    bool enableLodInEditMode = false;                   ///< level of detail also outside play mode
+    WindProperties windProperties;
+    std::shared_ptr<VerletSimulationSettings> verletSimulationSettings; ///< for all layers unless per layer
+    bool runPhysicsInFixedUpdate = false; ///< the simulation uses the fixed time step
+    bool perLayerMotionSettings = false;  ///< each layer uses its own motion settings
+    bool perLayerNormals = false;         ///< each layer uses its own normal blend
+
+    bool IsFrustumCullingEnabled() const { return !IsCreateMeshPass && isFrustumCullingEnabled; }
+    /// Level of detail applies: not exporting, enabled, and the application playing (or allowed in edit
+    /// mode).
+    bool IsLodEnabled() const;
+};
+
+} // namespace PlumoGroomingTool

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <glm/glm.hpp>
+#include <memory>
+
+namespace PlumoGroomingTool {
+
+/// Motion settings of the strand simulation. The fur renderer owns one for the whole fur; layers, curve
+/// hair and distance-field colliders may hold their own. The game writes `gravity`, `stiffnessRoot` and
+/// `stiffnessTip` while it runs; changes take effect at the next rendered frame.
+class VerletSimulationSettings {
+public:
+    bool enableMovement = true;            ///< master switch of the simulation and of all SDF collision
+    int constraintIterations = 18;         ///< solver iterations inside one step; at least 1
+    glm::vec3 gravity{0.0f, -0.3f, 0.0f};  ///< the engine's down vector times 0.3
+    float drag = 0.5f;                     ///< velocity loss; the kernel receives 1 - drag as its decay
+    float stiffnessRoot = 30.0f;           ///< shape stiffness at the strand root
+    float stiffnessTip = 5.0f;             ///< shape stiffness at the strand tip
+    bool collideWithSourceMesh = false;    ///< collide with a distance field of the fur's own source mesh
+    float colliderSkinWidth = 0.01f;       ///< margin kept from distance-field surfaces ("collisionMargin")
+    int sdfColliderResolution = 15;        ///< distance-field cells across the x extent of the bounds
+    float gridAllocationMultiplier = 1.0f; ///< factor on the cell count when the field buffer is allocated
+    float extraPaddingInCells = 0.9f;      ///< distance-field padding factor
+    bool useForwardCollision = true;       ///< keyword "USE_FORWARD_COLLISION"
+    bool isFirstNodeFixed = false;         ///< pins the first node of every strand (sent as 1 or 0)
+    float keepShapeStrength = 0.0f;        ///< read by curve hair only
+    bool isUnsupportedSDFPlatform = false; ///< a stored setting: SDF collision must not run
+
+    bool isVerletColliderEnabled() const {
+        return collideWithSourceMesh && enableMovement && !isUnsupportedSDFPlatform;
+    }
+    bool isSDFCollisionEnabled() const { return enableMovement && !isUnsupportedSDFPlatform; }
+    /// A new settings object with every field equal to this one's.
+    std::shared_ptr<VerletSimulationSettings> Clone() const {
+        return std::make_shared<VerletSimulationSettings>(*this);
+    }
+};
+
+} // namespace PlumoGroomingTool
