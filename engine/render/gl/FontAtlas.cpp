@@ -11,7 +11,8 @@ namespace {
 
 constexpr char32_t kFirst = 32;
 constexpr char32_t kLast = 255;
-constexpr int kAtlasSize = 512;
+constexpr int kMinAtlasSize = 256;
+constexpr int kMaxAtlasSize = 4096;
 
 /// Decodes the next code point of UTF-8 `text` at `i`; malformed bytes give '?'.
 char32_t nextCodePoint(std::string_view text, std::size_t& i) {
@@ -34,6 +35,21 @@ char32_t nextCodePoint(std::string_view text, std::size_t& i) {
     return c;
 }
 
+/// Rasterises the glyphs into a `size` × `size` coverage bitmap; false when they do not fit.
+bool pack(const std::vector<unsigned char>& font, float pixelHeight, int size,
+          std::vector<unsigned char>& coverage, std::vector<stbtt_packedchar>& packed) {
+    coverage.assign(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 0);
+    stbtt_pack_context context;
+    if (stbtt_PackBegin(&context, coverage.data(), size, size, 0, 1, nullptr) == 0) {
+        return false;
+    }
+    stbtt_PackSetOversampling(&context, 2, 2);
+    const bool ok = stbtt_PackFontRange(&context, font.data(), 0, pixelHeight, int(kFirst),
+                                        int(packed.size()), packed.data()) != 0;
+    stbtt_PackEnd(&context);
+    return ok;
+}
+
 } // namespace
 
 std::filesystem::path FontAtlas::defaultFontFile() {
@@ -49,20 +65,17 @@ std::unique_ptr<FontAtlas> FontAtlas::load(const std::filesystem::path& file, fl
         error = fmt::format("Could not read the font file {}.", file.string());
         return nullptr;
     }
-    std::vector<unsigned char> coverage(kAtlasSize * kAtlasSize);
+    // The smallest square atlas the glyphs fit.
     std::vector<stbtt_packedchar> packed(kLast - kFirst + 1);
-    stbtt_pack_context pack;
-    bool ok = stbtt_PackBegin(&pack, coverage.data(), kAtlasSize, kAtlasSize, 0, 1, nullptr) != 0;
-    if (ok) {
-        stbtt_PackSetOversampling(&pack, 2, 2);
-        ok = stbtt_PackFontRange(&pack, data.data(), 0, pixelHeight, int(kFirst), int(packed.size()),
-                                 packed.data()) != 0;
-        stbtt_PackEnd(&pack);
-    }
-    if (!ok) {
-        error = fmt::format("The glyphs of {} at {} pixels do not fit the font atlas.", file.string(),
-                            pixelHeight);
-        return nullptr;
+    std::vector<unsigned char> coverage;
+    int atlasSize = kMinAtlasSize;
+    while (!pack(data, pixelHeight, atlasSize, coverage, packed)) {
+        atlasSize *= 2;
+        if (atlasSize > kMaxAtlasSize) {
+            error = fmt::format("The glyphs of {} at {} pixels do not fit a font atlas.", file.string(),
+                                pixelHeight);
+            return nullptr;
+        }
     }
 
     std::unique_ptr<FontAtlas> font(new FontAtlas());
@@ -74,7 +87,7 @@ std::unique_ptr<FontAtlas> FontAtlas::load(const std::filesystem::path& file, fl
     font->descent_ = float(descent) * scale;
 
     // Atlas rows keep the rasteriser's order (top row first), so a glyph's top edge has the smaller v.
-    font->texture_ = std::make_shared<Texture2D>(kAtlasSize, kAtlasSize);
+    font->texture_ = std::make_shared<Texture2D>(atlasSize, atlasSize);
     font->texture_->name = fmt::format("Font {}", file.filename().string());
     font->texture_->wrapMode = TextureWrapMode::Clamp;
     auto pixels = font->texture_->data();
@@ -87,7 +100,7 @@ std::unique_ptr<FontAtlas> FontAtlas::load(const std::filesystem::path& file, fl
     for (int i = 0; i < int(packed.size()); ++i) {
         float x = 0.0f, y = 0.0f;
         stbtt_aligned_quad q;
-        stbtt_GetPackedQuad(packed.data(), kAtlasSize, kAtlasSize, i, &x, &y, &q, 0);
+        stbtt_GetPackedQuad(packed.data(), atlasSize, atlasSize, i, &x, &y, &q, 0);
         const bool visible = !stbtt_IsGlyphEmpty(&info, stbtt_FindGlyphIndex(&info, int(kFirst) + i));
         font->glyphs_.push_back({{q.x0, -q.y1}, {q.x1, -q.y0}, {q.s0, q.t0}, {q.s1, q.t1}, x, visible});
     }
@@ -117,7 +130,9 @@ std::vector<FontAtlas::Quad> FontAtlas::layout(std::string_view text, glm::vec2 
         const Glyph& g = glyph(nextCodePoint(text, i));
         if (g.visible) {
             // The atlas's v grows downward on screen: the glyph's top (max y) takes uvMin.y.
-            quads.push_back({pen + g.offsetMin * scale, pen + g.offsetMax * scale, {g.uvMin.x, g.uvMax.y},
+            quads.push_back({pen + g.offsetMin * scale,
+                             pen + g.offsetMax * scale,
+                             {g.uvMin.x, g.uvMax.y},
                              {g.uvMax.x, g.uvMin.y}});
         }
         pen.x += g.advance * scale;

@@ -13,6 +13,9 @@ constexpr std::uint64_t kKeepFrames = 120;
 GpuBufferCache::GpuBufferCache(RenderStats& stats) : stats_(stats) {}
 
 GpuBufferCache::~GpuBufferCache() {
+    for (auto& [key, vertexArray] : vertexArrays_) {
+        glDeleteVertexArrays(1, &vertexArray.name);
+    }
     for (auto& [id, entry] : entries_) {
         glDeleteBuffers(1, &entry.name);
     }
@@ -47,8 +50,44 @@ unsigned int GpuBufferCache::upload(const ComputeBuffer& buffer) {
     return entry.name;
 }
 
+unsigned int GpuBufferCache::vertexArray(const ComputeBuffer& vertices, const VertexLayout& layout,
+                                         const ComputeBuffer& indices) {
+    const GLuint vertexBuffer = upload(vertices);
+    const GLuint indexBuffer = upload(indices);
+    if (vertexBuffer == 0 || indexBuffer == 0) {
+        return 0;
+    }
+    VertexArray& vertexArray = vertexArrays_[{vertices.id(), indices.id(), layout.mask()}];
+    vertexArray.lastUsedFrame = frame_;
+    if (vertexArray.name != 0) {
+        return vertexArray.name;
+    }
+    glGenVertexArrays(1, &vertexArray.name);
+    glBindVertexArray(vertexArray.name);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    for (const VertexAttributeDescriptor& attribute : layout.attributes()) {
+        const auto location = static_cast<GLuint>(attribute.attribute);
+        if (attribute.attribute > VertexAttribute::TexCoord3) {
+            continue;
+        }
+        glEnableVertexAttribArray(location);
+        glVertexAttribPointer(location, attribute.dimension, GL_FLOAT, GL_FALSE, layout.stride(),
+                              reinterpret_cast<const void*>(static_cast<std::size_t>(attribute.offset)));
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    glBindVertexArray(0);
+    return vertexArray.name;
+}
+
 void GpuBufferCache::endFrame() {
     ++frame_;
+    std::erase_if(vertexArrays_, [&](const auto& item) {
+        if (item.second.lastUsedFrame + kKeepFrames < frame_) {
+            glDeleteVertexArrays(1, &item.second.name);
+            return true;
+        }
+        return false;
+    });
     std::erase_if(entries_, [&](const auto& item) {
         if (item.second.lastUsedFrame + kKeepFrames < frame_) {
             glDeleteBuffers(1, &item.second.name);

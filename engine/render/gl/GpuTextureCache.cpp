@@ -59,8 +59,8 @@ void GpuTextureCache::bind(const std::shared_ptr<Texture2D>& texture, int unit) 
     }
     entry.lastUsedFrame = frame_;
     glBindTexture(GL_TEXTURE_2D, entry.name);
-    if (!entry.uploaded || entry.version != texture->contentVersion() || entry.filter != texture->filterMode ||
-        entry.wrap != texture->wrapMode) {
+    if (!entry.uploaded || entry.version != texture->contentVersion() ||
+        entry.filter != texture->filterMode || entry.wrap != texture->wrapMode) {
         upload(entry, *texture);
     }
 }

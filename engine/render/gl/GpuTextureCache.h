@@ -10,8 +10,8 @@
 namespace engine {
 
 /// GL copies of `Texture2D`s: each is uploaded (with mipmaps when bilinear) when its content version or its
-/// sampling settings changed, reusing its storage when size and format stay. Copies of textures not used for a while are
-/// freed. Needs the GL context for its whole life.
+/// sampling settings changed, reusing its storage when size and format stay. Copies of textures not used for
+/// a while are freed. Needs the GL context for its whole life.
 class GpuTextureCache {
 public:
     explicit GpuTextureCache(RenderStats& stats);

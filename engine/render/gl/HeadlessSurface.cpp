@@ -33,7 +33,8 @@ std::unique_ptr<HeadlessSurface> HeadlessSurface::open(glm::ivec2 size, std::str
         return nullptr;
     }
     // The client extension entry point: libepoxy resolves the EGL 1.5 core one only once a display exists.
-    EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLDisplay display =
+        eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
         error = fmt::format("Could not open the surfaceless EGL display (EGL error 0x{:x}).", eglGetError());
         return nullptr;

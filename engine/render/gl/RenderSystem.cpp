@@ -2,6 +2,8 @@
 
 #include "engine/core/FrameHooks.h"
 #include "engine/core/Log.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/render/Screen.h"
 #include "engine/render/gl/FrameRenderer.h"
 #include "engine/render/gl/HeadlessSurface.h"
 #include "engine/render/gl/WindowSurface.h"
@@ -17,7 +19,6 @@ struct Running {
     std::unique_ptr<RenderSurface> surface;
     std::unique_ptr<FrameRenderer> renderer;
     int inputHook = 0;
-    int renderHook = 0;
 };
 
 std::unique_ptr<Running>& running() {
@@ -25,9 +26,9 @@ std::unique_ptr<Running>& running() {
     return state;
 }
 
-void renderFrame(Running& state) {
+void finishFrame(Running& state) {
     const glm::ivec2 size = state.surface->drawableSize();
-    state.renderer->render(size);
+    state.renderer->finishFrame(size);
     if (state.surface->isWindow()) {
         state.renderer->target().blitToDefault(size);
         state.surface->present();
@@ -62,7 +63,10 @@ RenderStartResult RenderSystem::start(const RenderSystemConfig& config) {
     if (raw->surface->isWindow()) {
         raw->inputHook = FrameHooks::add(FramePhase::Input, [raw] { raw->surface->pumpEvents(); });
     }
-    raw->renderHook = FrameHooks::add(FramePhase::Render, [raw] { renderFrame(*raw); });
+    RenderPipeline::setBackend(
+        {[raw](Camera& camera) { raw->renderer->drawCamera(camera, raw->surface->drawableSize()); },
+         [raw] { finishFrame(*raw); }});
+    Screen::setSize(raw->surface->drawableSize().x, raw->surface->drawableSize().y);
     Log::info(fmt::format("Rendering with OpenGL {} on {} ({}, {}x{}).",
                           reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                           reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
@@ -78,7 +82,7 @@ void RenderSystem::stop() {
         return;
     }
     FrameHooks::remove(state->inputHook);
-    FrameHooks::remove(state->renderHook);
+    RenderPipeline::setBackend({});
     state->renderer.reset(); // GL objects go while the context still exists
     state.reset();
 }

@@ -29,10 +29,11 @@ struct RenderStartResult {
 };
 
 /// The OpenGL renderer, started once by the application. While it runs, every frame of the application's
-/// loop is a real GL frame: at the Render phase the render pipeline's begin-frame event runs, then each
-/// enabled camera in depth order (its pre-render event, then its draw), then the UI in screen space, and
-/// the frame is shown (window) or kept for capture (headless). In a window the Input phase first delivers
-/// the window's events.
+/// loop is a real GL frame: it is the backend of `RenderPipeline`, whose Render-phase frame runs the
+/// begin-frame event, then each enabled camera in depth order (its pre-render event, then this renderer
+/// draws it), then this renderer draws the UI in screen space and shows the frame (window) or keeps it for
+/// capture (headless). In a window the Input phase first delivers the window's events. `Screen` follows
+/// the frame size.
 class RenderSystem {
 public:
     /// Opens the surface and the GL context and joins the frame loop; fails with a readable error when

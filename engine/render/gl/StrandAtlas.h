@@ -12,7 +12,8 @@ namespace engine {
 /// root (a cheap self-shadow). The fur card's first UV set addresses one quadrant.
 class StrandAtlas {
 public:
-    /// Generates the atlas, `size` × `size` RGBA8 pixels (clamped to at least 8), bilinear with clamped edges.
+    /// Generates the atlas, `size` × `size` RGBA8 pixels (clamped to at least 8), bilinear with clamped
+    /// edges.
     static std::shared_ptr<Texture2D> generate(int size = 256);
     /// Alpha of strand shape `quadrant` (0..3: x + 2y) at quadrant coordinates (u, v), both in [0, 1].
     static float coverage(int quadrant, float u, float v);

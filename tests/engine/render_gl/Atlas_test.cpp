@@ -10,7 +10,7 @@ namespace {
 TEST(StrandAtlasTest, FourStrandsFadeTowardTheirEdgesAndTips) {
     for (int quadrant = 0; quadrant < 4; ++quadrant) {
         SCOPED_TRACE(quadrant);
-        EXPECT_GT(StrandAtlas::coverage(quadrant, 0.5f, 0.1f), 0.9f);  // the root's middle
+        EXPECT_GT(StrandAtlas::coverage(quadrant, 0.5f, 0.1f), 0.9f);   // the root's middle
         EXPECT_LT(StrandAtlas::coverage(quadrant, 0.02f, 0.1f), 0.05f); // beside the root
         EXPECT_LT(StrandAtlas::coverage(quadrant, 0.5f, 0.99f), 0.05f); // the tip
         EXPECT_GT(StrandAtlas::coverage(quadrant, 0.5f, 0.1f), StrandAtlas::coverage(quadrant, 0.5f, 0.9f));
