@@ -57,7 +57,6 @@ std::unique_ptr<HeadlessSurface> HeadlessSurface::open(glm::ivec2 size, std::str
         if (context != EGL_NO_CONTEXT) {
             eglDestroyContext(display, context);
         }
-        eglTerminate(display);
         return nullptr;
     }
     std::unique_ptr<HeadlessSurface> surface(new HeadlessSurface());
@@ -68,9 +67,10 @@ std::unique_ptr<HeadlessSurface> HeadlessSurface::open(glm::ivec2 size, std::str
 }
 
 HeadlessSurface::~HeadlessSurface() {
+    // The display stays initialised: it is one per process, and terminating it would unload the driver
+    // only to load it again for the next surface.
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display_, context_);
-    eglTerminate(display_);
 }
 
 } // namespace engine

@@ -171,8 +171,8 @@ void SceneRenderer::collect(const Camera& camera, std::vector<DrawItem>& items) 
 void SceneRenderer::drawItem(const DrawItem& item, const View& view) {
     Mesh& mesh = *item.mesh;
     ComputeBuffer indices = mesh.getIndexBuffer();
-    if (!indices.isValid() || indices.stride() == 0) {
-        return;
+    if (!indices.isValid() || !item.vertices.isValid()) {
+        return; // nothing to draw yet (e.g. a skinned mesh before its first skinning)
     }
     const auto indexCapacity = static_cast<long long>(indices.sizeBytes() / indices.stride());
     const auto vertexCapacity =

@@ -28,13 +28,23 @@ void setFocused(bool focused) {
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// SDL's session-bus connection keeps libdbus allocations that only a full SDL shutdown would free; that would
+// also unload the GL driver mid-run, so the leak checker is told to ignore them instead.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+#endif
+
 std::unique_ptr<WindowSurface> WindowSurface::open(glm::ivec2 size, const std::string& title,
                                                    std::string& error) {
     if (size.x < 1 || size.y < 1) {
         error = fmt::format("The window size {}x{} is not valid.", size.x, size.y);
         return nullptr;
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // SDL's video system stays up once started: shutting it down would unload the GL driver only for the
+    // next window to load it again.
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = fmt::format("Could not start SDL's video system: {}", SDL_GetError());
         return nullptr;
     }
@@ -48,14 +58,12 @@ std::unique_ptr<WindowSurface> WindowSurface::open(glm::ivec2 size, const std::s
                          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr) {
         error = fmt::format("Could not open a window: {}", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (context == nullptr) {
         error = fmt::format("Could not create an OpenGL 3.3 core context for the window: {}", SDL_GetError());
         SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     SDL_GL_SetSwapInterval(1);
@@ -68,7 +76,6 @@ std::unique_ptr<WindowSurface> WindowSurface::open(glm::ivec2 size, const std::s
 WindowSurface::~WindowSurface() {
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     SDL_DestroyWindow(asWindow(window_));
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 glm::ivec2 WindowSurface::drawableSize() const {
