@@ -135,7 +135,9 @@ void main() {
 }
 )";
 
-constexpr std::string_view kParticlesVertex = R"(#version 330 core
+// Vertex-coloured, textured geometry built on the CPU each frame: particle billboards and UI quads (whose 2D
+// positions get z = 0).
+constexpr std::string_view kSpriteVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 3) in vec4 aColor;
 layout(location = 4) in vec2 aUV0;
@@ -149,7 +151,7 @@ void main() {
 }
 )";
 
-constexpr std::string_view kParticlesFragment = R"(#version 330 core
+constexpr std::string_view kSpriteFragment = R"(#version 330 core
 in vec4 vColor;
 in vec2 vUV;
 uniform sampler2D uMainTexture;
@@ -157,30 +159,6 @@ uniform vec4 uColor;
 out vec4 fragColor;
 void main() {
     fragColor = texture(uMainTexture, vUV) * vColor * uColor;
-}
-)";
-
-constexpr std::string_view kUiVertex = R"(#version 330 core
-layout(location = 0) in vec2 aPosition;
-layout(location = 3) in vec4 aColor;
-layout(location = 4) in vec2 aUV0;
-uniform mat4 uProjection;
-out vec4 vColor;
-out vec2 vUV;
-void main() {
-    vColor = aColor;
-    vUV = aUV0;
-    gl_Position = uProjection * vec4(aPosition, 0.0, 1.0);
-}
-)";
-
-constexpr std::string_view kUiFragment = R"(#version 330 core
-in vec4 vColor;
-in vec2 vUV;
-uniform sampler2D uMainTexture;
-out vec4 fragColor;
-void main() {
-    fragColor = texture(uMainTexture, vUV) * vColor;
 }
 )";
 
@@ -196,11 +174,8 @@ std::optional<ShaderSource> builtinShaderSource(std::string_view name) {
     if (name == "Fur") {
         return ShaderSource{kFurVertex, kFurFragment};
     }
-    if (name == "Particles") {
-        return ShaderSource{kParticlesVertex, kParticlesFragment};
-    }
-    if (name == "UI") {
-        return ShaderSource{kUiVertex, kUiFragment};
+    if (name == "Particles" || name == "UI") {
+        return ShaderSource{kSpriteVertex, kSpriteFragment};
     }
     return std::nullopt;
 }
