@@ -1,0 +1,33 @@
+#include "PlumoGroomingTool/Shader/ComputeShaders.h"
+
+#include "PlumoGroomingTool/Shader/MeshBakeFullKernel.h"
+#include "PlumoGroomingTool/Shader/MeshBakeKernel.h"
+#include "PlumoGroomingTool/Shader/MeshBufferCopyKernel.h"
+#include "PlumoGroomingTool/Shader/MeshRayCastKernel.h"
+#include "PlumoGroomingTool/runtime/ShaderID.h"
+#include "engine/gpu/ComputeShader.h"
+#include "engine/resources/Resources.h"
+
+#include <string>
+
+namespace PlumoGroomingTool {
+
+namespace {
+
+/// Registers the program of the kernels `Kernels` (in kernel-index order) as the compute shader `name`.
+template <class... Kernels>
+void add(std::string_view name) {
+    engine::Resources::addFactory<engine::ComputeShader>(std::string(name), [program = std::string(name)] {
+        return engine::ComputeShader::create(engine::ComputeProgram::of<Kernels...>(program));
+    });
+}
+
+} // namespace
+
+void registerComputeShaders() {
+    add<MeshBakeKernel, MeshRayCastKernel>(ShaderID::MESH_BAKER_CS_NAME);
+    add<MeshBakeFullKernel>(ShaderID::MESH_BAKER_FULL_CS_NAME);
+    add<MeshBufferCopyKernel>("MeshBufferToNativeCode");
+}
+
+} // namespace PlumoGroomingTool
