@@ -15,6 +15,7 @@ namespace engine {
 namespace {
 
 Application* currentApplication = nullptr;
+std::uint64_t applicationGeneration = 0;
 std::atomic<bool> signalled{false};
 
 extern "C" void onSignal(int) {
@@ -40,6 +41,7 @@ Application::Application(ApplicationConfig config) : config_(config) {
     Input::reset();
     Random::initState(config_.seed);
     currentApplication = this;
+    ++applicationGeneration;
 }
 
 Application::~Application() {
@@ -51,6 +53,10 @@ Application::~Application() {
 
 Application* Application::current() {
     return currentApplication;
+}
+
+std::uint64_t Application::generation() {
+    return applicationGeneration;
 }
 
 float Application::nextStep(std::optional<float> step) {

@@ -30,6 +30,9 @@ public:
     Application& operator=(const Application&) = delete;
 
     static Application* current();
+    /// Counts the applications created in this process (0 before the first): engine services that live
+    /// with one application compare it to notice that a new one started.
+    static std::uint64_t generation();
     /// True while an application runs its frame loop (there is no separate edit mode).
     static bool isPlaying() { return current() != nullptr; }
     const ApplicationConfig& config() const { return config_; }
