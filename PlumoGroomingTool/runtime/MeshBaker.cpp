@@ -29,13 +29,11 @@ bool isEmptySlot(const MeshProperties& hit) {
 
 } // namespace
 
+// The editor's import repair of meshes whose index format is not 32-bit has nothing to do at run time, so
+// `autoFixIndexFormat` changes nothing here.
 MeshBaker::MeshBaker(engine::GameObject& source, std::shared_ptr<engine::ComputeShader> shader,
-                     bool autoFixIndexFormat)
+                     [[maybe_unused]] bool autoFixIndexFormat)
     : sourceTransform(source.transform()) {
-    // The editor's import repair for meshes whose index format is not 32-bit has nothing to do at run
-    // time, so `autoFixIndexFormat` changes nothing here.
-    static_cast<void>(autoFixIndexFormat);
-    stride = MeshBufferStride;
     engine::MeshFilter* filter = source.getComponent<engine::MeshFilter>();
     skinnedMeshRenderer = source.getComponent<engine::SkinnedMeshRenderer>();
     if (filter != nullptr) {

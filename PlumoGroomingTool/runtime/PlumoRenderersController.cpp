@@ -15,10 +15,9 @@ namespace PlumoGroomingTool {
 // "hidden" or "not saved" marks; nothing else looks them up. There is no ray-tracing device either, so the
 // high-definition ray-tracing mode has nothing to switch.
 
-void PlumoRenderersController::createRendererObject(bool isHdrp, bool isUrp,
+void PlumoRenderersController::createRendererObject([[maybe_unused]] bool isHdrp, bool isUrp,
                                                     std::shared_ptr<engine::Material> motionVectorMaterial,
                                                     int verticesCount, std::span<const int> triangleIndices) {
-    static_cast<void>(isHdrp);
     hairMesh = createFurMesh(verticesCount, triangleIndices);
 
     engine::GameObject& furObject = keepOrCreate(hairMeshRendererObject);

@@ -1,7 +1,10 @@
 #include "engine/physics/MeshCollider.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
 
 #include <algorithm>
 
@@ -17,8 +20,32 @@ glm::vec2 MeshColliderData::textureCoord(int triangle, const glm::vec3& weights)
 
 MeshCollider::MeshCollider() : data_(std::make_shared<MeshColliderData>()) {}
 
+void MeshCollider::awake() {
+    if (const MeshFilter* filter = getComponent<MeshFilter>();
+        filter && filter->sharedMesh() && !sharedMesh_) {
+        setSharedMesh(filter->sharedMesh());
+    }
+}
+
+void MeshCollider::setSharedMesh(std::shared_ptr<Mesh> mesh) {
+    sharedMesh_ = std::move(mesh);
+    if (!sharedMesh_) {
+        assign({}, {}, {});
+        return;
+    }
+    const std::vector<int> triangles = sharedMesh_->triangles();
+    assign(sharedMesh_->vertices(), std::vector<std::uint32_t>(triangles.begin(), triangles.end()),
+           sharedMesh_->uv(0));
+}
+
 void MeshCollider::setTriangles(std::vector<glm::vec3> positions, std::vector<std::uint32_t> indices,
                                 std::vector<glm::vec2> uv0) {
+    sharedMesh_.reset();
+    assign(std::move(positions), std::move(indices), std::move(uv0));
+}
+
+void MeshCollider::assign(std::vector<glm::vec3> positions, std::vector<std::uint32_t> indices,
+                          std::vector<glm::vec2> uv0) {
     auto data = std::make_shared<MeshColliderData>();
     if (indices.size() % 3 != 0) {
         Log::warning(

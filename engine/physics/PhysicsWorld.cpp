@@ -5,7 +5,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/physics/CharacterJoint.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/FixedJoint.h"
 #include "engine/physics/HingeJoint.h"
@@ -644,7 +643,7 @@ struct PhysicsWorld::State {
             entry.constraint = std::move(constraint);
         } else if (dynamic_cast<const FixedJoint*>(&joint)) {
             entry.constraint = std::make_unique<btFixedConstraint>(bodyA, bodyB, frameA, frameB);
-        } else {
+        } else { // CharacterJoint: ball and socket
             entry.constraint = std::make_unique<btPoint2PointConstraint>(bodyA, bodyB, frameA.getOrigin(),
                                                                          frameB.getOrigin());
         }
@@ -653,7 +652,9 @@ struct PhysicsWorld::State {
         entry.bodyB = b;
         entry.version = joint.version_;
         bodyA.activate(true);
-        bodyB.activate(true);
+        if (b) {
+            bodyB.activate(true);
+        }
     }
 
     // ---- queries ------------------------------------------------------------------------------

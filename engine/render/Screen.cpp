@@ -2,17 +2,22 @@
 
 #include "engine/core/Log.h"
 
+#include <optional>
+
 namespace engine {
 namespace {
 
-struct State {
-    int width = 1080;
-    int height = 1920;
-    glm::vec4 safeArea{0.0f, 0.0f, 1080.0f, 1920.0f};
+constexpr int kDefaultWidth = 1080;
+constexpr int kDefaultHeight = 1920;
+
+struct ScreenState {
+    int width = kDefaultWidth;
+    int height = kDefaultHeight;
+    std::optional<Rect> safeArea;
 };
 
-State& state() {
-    static State s;
+ScreenState& state() {
+    static ScreenState s;
     return s;
 }
 
@@ -26,21 +31,26 @@ int Screen::height() {
     return state().height;
 }
 
+Rect Screen::safeArea() {
+    const auto& s = state();
+    return s.safeArea.value_or(Rect{0.0f, 0.0f, static_cast<float>(s.width), static_cast<float>(s.height)});
+}
+
 void Screen::setSize(int width, int height) {
-    if (width < 1 || height < 1) {
-        Log::error(fmt::format("Screen size {} x {} is not possible; it stays {} x {}.", width, height,
-                               state().width, state().height));
+    if (width <= 0 || height <= 0) {
+        Log::warning(fmt::format("Screen size {}x{} ignored: both sides must be positive.", width, height));
         return;
     }
-    state() = {width, height, {0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)}};
+    state().width = width;
+    state().height = height;
 }
 
-glm::vec4 Screen::safeArea() {
-    return state().safeArea;
-}
-
-void Screen::setSafeArea(const glm::vec4& area) {
+void Screen::setSafeArea(const Rect& area) {
     state().safeArea = area;
+}
+
+void Screen::reset() {
+    state() = ScreenState{};
 }
 
 } // namespace engine

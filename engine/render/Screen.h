@@ -1,20 +1,23 @@
 #pragma once
 
-#include <glm/glm.hpp>
+#include "engine/math/Rect.h"
 
 namespace engine {
 
-/// Size of the surface the game draws to, in pixels (origin bottom left). The window or headless backend
-/// sets it when the surface is made or resized; until then it is 1080 × 1920 (portrait).
+/// Size of the screen (the window or the headless surface) in pixels and its safe area, the part not
+/// covered by notches or rounded corners. The window and headless backends set them.
 class Screen {
 public:
     static int width();
     static int height();
-    /// Sizes below 1 are reported and ignored. Resets the safe area to the whole screen.
+    /// The safe area in pixels; the whole screen unless a backend set one.
+    static Rect safeArea();
+
+    /// Sets the size; a safe area set before is kept, so set it again after a resize.
     static void setSize(int width, int height);
-    /// The part of the screen not covered by notches or system bars: (x, y, width, height) in pixels.
-    static glm::vec4 safeArea();
-    static void setSafeArea(const glm::vec4& area);
+    static void setSafeArea(const Rect& area);
+    /// Back to the default size (1080 × 1920) with the whole screen as the safe area.
+    static void reset();
 };
 
 } // namespace engine

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/math/Rect.h"
 #include "engine/render/Texture2D.h"
-#include "engine/ui/Rect.h"
 #include "engine/ui/TextAlignment.h"
 
 #include <glm/glm.hpp>

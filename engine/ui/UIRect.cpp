@@ -1,8 +1,8 @@
 #include "engine/ui/UIRect.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/Screen.h"
 
 namespace engine {
 

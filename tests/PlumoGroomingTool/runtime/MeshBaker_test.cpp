@@ -357,7 +357,9 @@ INSTANTIATE_TEST_SUITE_P(Counts, MeshBakerDispatchTest,
                          ::testing::Values(DispatchCase{1000, 4, 1}, DispatchCase{256, 1, 1},
                                            DispatchCase{257, 2, 1}, DispatchCase{300, 2, 1},
                                            DispatchCase{1600, 7, 2}),
-                         [](const auto& info) { return "vertices" + std::to_string(info.param.vertices); });
+                         [](const auto& testCase) {
+                             return "vertices" + std::to_string(testCase.param.vertices);
+                         });
 
 TEST(MeshBakerClosestHit, NearestNonEmptySlotOfTheFirstSix) {
     const auto at = [](float z, float marker) {

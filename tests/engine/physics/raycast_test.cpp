@@ -4,6 +4,8 @@
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
 #include "support/TestWorld.h"
 
 using namespace engine;
@@ -13,12 +15,20 @@ namespace {
 
 class Raycast : public plumo::test::TestWorld {};
 
-/// A unit quad in the object's xy plane, UV0 = ((x + 1) / 2, (y + 1) / 2), split along its rising diagonal.
+/// A textured quad spanning -1..1 in the object's xy plane, UV0 = ((x + 1) / 2, (y + 1) / 2), split along its
+/// rising diagonal; the collider takes the mesh from the object's mesh filter.
 MeshCollider& texturedQuad(const glm::vec3& position, const glm::vec3& scale) {
-    MeshCollider& quad = spawn<MeshCollider>("quad", position);
-    quad.transform().setLocalScale(scale);
-    quad.setTriangles({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}, {0, 1, 2, 0, 2, 3},
-                      {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    auto mesh = std::make_shared<Mesh>("quad");
+    mesh->setVertices({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}});
+    mesh->setUVs(0, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    const std::vector<int> triangles{0, 1, 2, 0, 2, 3};
+    mesh->setTriangles(triangles);
+    MeshFilter& filter = spawn<MeshFilter>("quad", position);
+    filter.transform().setLocalScale(scale);
+    filter.setSharedMesh(mesh);
+    MeshCollider& quad = filter.gameObject().addComponent<MeshCollider>();
+    EXPECT_EQ(quad.sharedMesh(), mesh);
+    EXPECT_EQ(quad.triangleCount(), 2);
     return quad;
 }
 

@@ -41,6 +41,36 @@ TEST_F(Bodies, FallsAndComesToRestOnABox) {
     EXPECT_TRUE(body.isSleeping());
 }
 
+TEST_F(Bodies, CollidersOfChildrenShapeTheBody) {
+    ground();
+    GameObject& root = GameObject::create("root");
+    root.transform().setPosition({0, 3, 0});
+    Rigidbody& body = root.addComponent<Rigidbody>();
+    GameObject& foot = GameObject::create("foot", &root.transform());
+    foot.transform().setLocalPosition({0, -1, 0});
+    BoxCollider& sole = foot.addComponent<BoxCollider>();
+    sole.setSize({2, 0.2f, 2});
+    runSeconds(3.0f);
+    // The sole (0.1 half high, 1 below the body) rests on the ground's top at 0.5.
+    EXPECT_NEAR(root.transform().position().y, 1.6f, 0.03f);
+    EXPECT_NEAR(foot.transform().position().y, 0.6f, 0.03f);
+    const auto hit = Physics::raycast(Ray({0.5f, 5, 0.5f}, {0, -1, 0}));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider.get(), &sole);
+    EXPECT_EQ(sole.attachedRigidbody(), &body);
+}
+
+TEST_F(Bodies, ChangingAShapeRebuildsTheBody) {
+    ground();
+    Rigidbody& body = ball({0, 1, 0});
+    runSeconds(1.0f);
+    EXPECT_NEAR(body.transform().position().y, 1.0f, 0.03f);
+    body.getComponent<SphereCollider>()->setRadius(1.0f);
+    body.wakeUp();
+    runSeconds(2.0f);
+    EXPECT_NEAR(body.transform().position().y, 1.5f, 0.03f);
+}
+
 TEST_F(Bodies, KinematicBodyIsNotMovedByTheSolverButPushes) {
     GameObject& platform = GameObject::create("platform");
     platform.addComponent<BoxCollider>().setSize({4, 1, 4});
@@ -59,6 +89,23 @@ TEST_F(Bodies, KinematicBodyIsNotMovedByTheSolverButPushes) {
     }
     EXPECT_NEAR(platform.transform().position().y, 1.0f, 1e-4f);
     EXPECT_NEAR(body.transform().position().y, 2.0f, 0.1f);
+}
+
+TEST_F(Bodies, SwitchingToKinematicHandsTheBodyToItsTransform) {
+    Rigidbody& body = ball({0, 10, 0});
+    runSeconds(0.5f);
+    body.setIsKinematic(true);
+    runFrames(1);
+    const glm::vec3 held = body.transform().position();
+    runSeconds(0.5f);
+    EXPECT_EQ(body.transform().position(), held);
+    body.transform().setPosition({3, 10, 0});
+    runFrames(2);
+    EXPECT_EQ(body.transform().position(), glm::vec3(3, 10, 0));
+    body.setIsKinematic(false);
+    runSeconds(0.5f);
+    EXPECT_LT(body.transform().position().y, 9.0f);
+    EXPECT_NEAR(body.transform().position().x, 3.0f, 1e-4f);
 }
 
 TEST_F(Bodies, FreezeConstraintsHoldTheirAxes) {
