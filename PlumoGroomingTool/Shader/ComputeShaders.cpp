@@ -1,9 +1,16 @@
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
 
+#include "PlumoGroomingTool/Shader/CollideWithVerletNodesKernel.h"
+#include "PlumoGroomingTool/Shader/ConstructSignedDistanceFieldKernel.h"
+#include "PlumoGroomingTool/Shader/FinalizeSignedDistanceFieldKernel.h"
+#include "PlumoGroomingTool/Shader/InitializeSignedDistanceFieldKernel.h"
 #include "PlumoGroomingTool/Shader/MeshBakeFullKernel.h"
 #include "PlumoGroomingTool/Shader/MeshBakeKernel.h"
 #include "PlumoGroomingTool/Shader/MeshBufferCopyKernel.h"
 #include "PlumoGroomingTool/Shader/MeshRayCastKernel.h"
+#include "PlumoGroomingTool/Shader/SDFColliderProperty.h"
+#include "PlumoGroomingTool/Shader/StepAndSolveKernel.h"
+#include "PlumoGroomingTool/Shader/VerletProperty.h"
 #include "PlumoGroomingTool/runtime/ShaderID.h"
 #include "engine/gpu/ComputeShader.h"
 #include "engine/resources/Resources.h"
@@ -28,6 +35,10 @@ void registerComputeShaders() {
     add<MeshBakeKernel, MeshRayCastKernel>(ShaderID::MESH_BAKER_CS_NAME);
     add<MeshBakeFullKernel>(ShaderID::MESH_BAKER_FULL_CS_NAME);
     add<MeshBufferCopyKernel>("MeshBufferToNativeCode");
+    add<StepAndSolveKernel>(VerletProperty::COMPUTE_SHADER_NAME);
+    add<InitializeSignedDistanceFieldKernel, ConstructSignedDistanceFieldKernel,
+        FinalizeSignedDistanceFieldKernel, CollideWithVerletNodesKernel>(
+        SDFColliderProperty::COMPUTE_SHADER_NAME);
 }
 
 } // namespace PlumoGroomingTool
