@@ -61,7 +61,9 @@ void VerletStrandSolver::solve(std::span<VerletNode> nodes, std::span<const Verl
         for (std::size_t i = fixed; i < count; ++i) {
             const float stiffness =
                 std::max(glm::mix(stiffnessRoot, stiffnessTip, nodes[i].strandPosition), 0.0f);
-            const float share = 1.0f - std::exp(-stiffness * deltaTime * stepSize);
+            const float pull =
+                nodes[i].restLength > 0.0f ? stiffness * deltaTime / nodes[i].restLength : 0.0f;
+            const float share = 1.0f - std::pow(1.0f + pull, -stepSize);
             const glm::vec3 target = nodes[i - 1].position + (rest[i].position - rest[i - 1].position);
             nodes[i].position += (target - nodes[i].position) * share;
         }
@@ -82,6 +84,15 @@ void VerletStrandSolver::solve(std::span<VerletNode> nodes, std::span<const Verl
         for (std::size_t i = fixed; i < count; ++i) {
             collide(nodes[i]);
         }
+    }
+    // Exact rest lengths, root to tip, then the colliders once more.
+    for (std::size_t i = fixed; i < count; ++i) {
+        const glm::vec3 segment = nodes[i].position - nodes[i - 1].position;
+        const float length = glm::length(segment);
+        if (length > 1e-12f) {
+            nodes[i].position = nodes[i - 1].position + segment * (nodes[i].restLength / length);
+        }
+        collide(nodes[i]);
     }
 }
 
