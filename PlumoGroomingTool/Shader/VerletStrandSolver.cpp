@@ -55,8 +55,8 @@ void VerletStrandSolver::solve(std::span<VerletNode> nodes, std::span<const Verl
             const float stiffness =
                 std::max(glm::mix(stiffnessRoot, stiffnessTip, nodes[i].strandPosition), 0.0f);
             const float pull =
-                nodes[i].restLength > 0.0f ? stiffness * deltaTime / nodes[i].restLength : 0.0f;
-            const float share = 1.0f - std::pow(1.0f + pull, -stepSize);
+                nodes[i].restLength > 0.0f ? stiffness * deltaTime * stepSize / nodes[i].restLength : 0.0f;
+            const float share = pull / (1.0f + pull);
             const glm::vec3 target = nodes[i - 1].position + (rest[i].position - rest[i - 1].position);
             nodes[i].position += (target - nodes[i].position) * share;
         }
