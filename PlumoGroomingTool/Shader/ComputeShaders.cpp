@@ -1,9 +1,16 @@
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
 
+#include "PlumoGroomingTool/Shader/AssembleIndicesKernel.h"
+#include "PlumoGroomingTool/Shader/AssembleVisibleTrianglesIndicesKernel.h"
+#include "PlumoGroomingTool/Shader/BitonicInitKeysKernel.h"
+#include "PlumoGroomingTool/Shader/BitonicSortKernel.h"
 #include "PlumoGroomingTool/Shader/CollideWithVerletNodesKernel.h"
 #include "PlumoGroomingTool/Shader/ConstructSignedDistanceFieldKernel.h"
+#include "PlumoGroomingTool/Shader/DistanceAndVisibilityKernel.h"
 #include "PlumoGroomingTool/Shader/FinalizeSignedDistanceFieldKernel.h"
+#include "PlumoGroomingTool/Shader/FrustumCullingAndLodOnlyKernel.h"
 #include "PlumoGroomingTool/Shader/InitializeSignedDistanceFieldKernel.h"
+#include "PlumoGroomingTool/Shader/InitializeTrianglesKernel.h"
 #include "PlumoGroomingTool/Shader/MeshBakeFullKernel.h"
 #include "PlumoGroomingTool/Shader/MeshBakeKernel.h"
 #include "PlumoGroomingTool/Shader/MeshBufferCopyKernel.h"
@@ -11,6 +18,7 @@
 #include "PlumoGroomingTool/Shader/SDFColliderProperty.h"
 #include "PlumoGroomingTool/Shader/StepAndSolveKernel.h"
 #include "PlumoGroomingTool/Shader/VerletProperty.h"
+#include "PlumoGroomingTool/runtime/CullAndSortController.h"
 #include "PlumoGroomingTool/runtime/ShaderID.h"
 #include "engine/gpu/ComputeShader.h"
 #include "engine/resources/Resources.h"
@@ -39,6 +47,10 @@ void registerComputeShaders() {
     add<InitializeSignedDistanceFieldKernel, ConstructSignedDistanceFieldKernel,
         FinalizeSignedDistanceFieldKernel, CollideWithVerletNodesKernel>(
         SDFColliderProperty::COMPUTE_SHADER_NAME);
+    add<InitializeTrianglesKernel, DistanceAndVisibilityKernel, AssembleIndicesKernel,
+        AssembleVisibleTrianglesIndicesKernel, FrustumCullingAndLodOnlyKernel>(
+        CullAndSortController::CULLING_CS_NAME);
+    add<BitonicInitKeysKernel, BitonicSortKernel>(CullAndSortController::BITONIC_SORT_CS_NAME);
 }
 
 } // namespace PlumoGroomingTool

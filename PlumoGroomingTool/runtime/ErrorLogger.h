@@ -2,6 +2,9 @@
 
 namespace PlumoGroomingTool {
 
+class FurRenderer;
+class MeshBaker;
+
 /// The fixed diagnostic messages of the fur system.
 class ErrorLogger {
 public:
@@ -16,7 +19,6 @@ public:
     /// Editor-only hint; nothing at run time.
     static void logMeshDistortionUponBuilds() {}
     /// Editor-only check of the skinning setup; nothing at run time.
-    template <class MeshBaker, class FurRenderer>
     static void checkGpuSkinning(const MeshBaker&, const FurRenderer&) {}
 };
 

@@ -4,6 +4,7 @@
 #include "engine/core/Transform.h"
 #include "engine/gpu/ComputeShader.h"
 #include "engine/math/MathUtils.h"
+#include "engine/render/Camera.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +66,14 @@ glm::mat4 Extensions::createTransAndRotationMatrix(const glm::mat4& inMatrix,
     const glm::quat rotation = engine::lookRotation(glm::vec3(inMatrix[2]), glm::vec3(inMatrix[1]));
     return glm::translate(glm::mat4(1.0f), glm::vec3(inMatrix[3])) * glm::mat4_cast(rotation) *
            glm::scale(glm::mat4(1.0f), transformLossyScale);
+}
+
+engine::Camera* Extensions::getCamera(engine::Camera* lodCamera) {
+    if (lodCamera != nullptr) {
+        return lodCamera;
+    }
+    engine::Camera* main = engine::Camera::main();
+    return main != nullptr ? main : engine::Camera::current();
 }
 
 Extensions::WorldSpaceCapsule Extensions::toWorldSpaceCapsule(const engine::Transform& transform,

@@ -12,7 +12,9 @@
 
 namespace engine {
 class AnimationCurve;
+class Camera;
 class ComputeShader;
+class Mesh;
 class Transform;
 } // namespace engine
 
@@ -70,6 +72,11 @@ public:
     /// and both points at the centre.
     static WorldSpaceCapsule toWorldSpaceCapsule(const engine::Transform& transform, const glm::vec3& center,
                                                  float radius, float height, int direction);
+
+    /// `lodCamera` when set; otherwise the main camera when there is one; otherwise the current camera.
+    static engine::Camera* getCamera(engine::Camera* lodCamera);
+    /// An editor-only repair of a mesh's import settings; nothing at run time.
+    static void fixRwAndIndexFormat(engine::Mesh&) {}
 
     /// function(value).
     template <class T, class F>

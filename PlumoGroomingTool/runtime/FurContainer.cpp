@@ -1,6 +1,7 @@
 #include "PlumoGroomingTool/runtime/FurContainer.h"
 
 #include "PlumoGroomingTool/runtime/FurAssetFormat.h"
+#include "engine/render/Mesh.h"
 
 #include <algorithm>
 #include <random>
@@ -33,6 +34,7 @@ void FurContainer::update() {
         }
     }
     updateClumpAttrationCurveBuffer();
+    initLodTriangleIndices(layerStrandsList);
 }
 
 void FurContainer::recreateHairStrandsBuffers() {
@@ -52,6 +54,49 @@ void FurContainer::updateClumpAttrationCurveBuffer() {
 void FurContainer::initLods() {
     if (furLods.empty()) {
         furLods = {{1.0f, 1, 0.0f}, {2.0f, 3, 10.0f}, {4.0f, 8, 20.0f}};
+    }
+}
+
+void FurContainer::initLodTriangleIndices(const std::vector<std::shared_ptr<HairStrandLayer>>& layers) {
+    initLods();
+    std::vector<int> indices;
+    int offset = 0;
+    for (const auto& layer : layers) {
+        const engine::Mesh& card = *layer->CardMesh();
+        const int strands = static_cast<int>(layer->layerHairStrands.size());
+        const auto layerIndices = createProceduralTrianglesIndices(card, strands, 0, offset);
+        indices.insert(indices.end(), layerIndices.begin(), layerIndices.end());
+        offset += card.vertexCount() * strands;
+    }
+    TriangleIndexArray = std::move(indices);
+}
+
+std::vector<int> FurContainer::createProceduralTrianglesIndices(const engine::Mesh& mesh,
+                                                                int hairStrandsCount, int /*skipStrandCount*/,
+                                                                int offset) {
+    const std::vector<int> card = mesh.triangles();
+    std::vector<int> indices;
+    indices.reserve(card.size() * static_cast<std::size_t>(std::max(hairStrandsCount, 0)));
+    for (int s = 0; s < hairStrandsCount; ++s) {
+        const int first = offset + s * mesh.vertexCount();
+        for (const int index : card) {
+            indices.push_back(first + index);
+        }
+    }
+    return indices;
+}
+
+int FurContainer::getCombinedVerticesCount() {
+    int count = 0;
+    for (const auto& layer : layerStrandsList) {
+        count += layer->CardMesh()->vertexCount() * static_cast<int>(layer->layerHairStrands.size());
+    }
+    return std::max(count, 1);
+}
+
+void FurContainer::recreateCardMeshes() {
+    for (const auto& layer : layerStrandsList) {
+        layer->recreateCardMesh();
     }
 }
 

@@ -14,7 +14,8 @@
 
 namespace engine {
 class ComputeShader;
-}
+class Mesh;
+} // namespace engine
 
 namespace PlumoGroomingTool {
 
@@ -56,6 +57,18 @@ public:
     void updateClumpAttrationCurveBuffer();
     /// Makes the three default level-of-detail rows when there are none; otherwise leaves them alone.
     void initLods();
+    /// `initLods()`, then `TriangleIndexArray` = the indices of every strand's card, layer by layer: strand s
+    /// of a layer owns the vertices [layer start + s × V, layer start + (s + 1) × V) of its card of V
+    /// vertices.
+    void initLodTriangleIndices(const std::vector<std::shared_ptr<HairStrandLayer>>& layers);
+    /// The card's own indices repeated for `hairStrandsCount` strands, strand s shifted by
+    /// `offset` + s × (card vertex count). `skipStrandCount` is not used.
+    static std::vector<int> createProceduralTrianglesIndices(const engine::Mesh& mesh, int hairStrandsCount,
+                                                             int skipStrandCount, int offset);
+    /// The fur mesh's vertex count: the sum over layers of card vertices × strands, at least 1.
+    int getCombinedVerticesCount();
+    /// Rebuilds the card mesh of every layer.
+    void recreateCardMeshes();
     /// Strand count of layer min(`index`, layer count − 1); 0 without layers.
     int getLayerStrandsCount(int index) const;
     /// The strand buffer of layer `index` (none when there is no such layer).

@@ -1,9 +1,58 @@
 #include "PlumoGroomingTool/runtime/HairStrandLayer.h"
 
+#include "PlumoGroomingTool/runtime/FurMeshCreator.h"
+#include "PlumoGroomingTool/runtime/MeshBaker.h"
+#include "PlumoGroomingTool/runtime/ShaderID.h"
+#include "engine/gpu/ComputeShader.h"
+#include "engine/render/Mesh.h"
+#include "engine/resources/Resources.h"
+
 namespace PlumoGroomingTool {
+namespace {
+
+const int HAIR_STRANDS_BUFFER = engine::ShaderProperty::id("hairStrandsBuffer");
+const int CARD_MESH = engine::ShaderProperty::id("cardMesh");
+const int CARD_MESH_VERTICES_COUNT = engine::ShaderProperty::id("cardMeshVerticesCount");
+
+} // namespace
 
 HairStrandLayer::HairStrandLayer()
     : readback_(&HairStrandStruct::convertToObject, "GPU readback error detected for hairStrandsBuffer.") {}
+
+HairStrandLayer::~HairStrandLayer() = default;
+
+const std::shared_ptr<engine::Mesh>& HairStrandLayer::CardMesh() {
+    if (!cardMesh_ || !meshBaker_) {
+        recreateCardMesh();
+    }
+    return cardMesh_;
+}
+
+void HairStrandLayer::recreateCardMesh() {
+    if (meshBaker_) {
+        meshBaker_->dispose();
+    }
+    cardMesh_ = FurMeshCreator::CreateHairCard(cardMeshProperties);
+    if (!meshBakerComputeShader) {
+        meshBakerComputeShader =
+            engine::Resources::load<engine::ComputeShader>(ShaderID::MESH_BAKER_FULL_CS_NAME);
+    }
+    meshBaker_ =
+        std::make_unique<MeshBaker>(cardMesh_, meshBakerComputeShader, MeshBaker::FullMeshBufferStride);
+}
+
+void HairStrandLayer::passCardMeshPropertiesToComputeShader(int kernel,
+                                                            engine::ComputeShader& computeShader) {
+    // A layer without strands has no strand buffer by design; it is not rebuilt every frame.
+    if (!hairStrandsBuffer.isValid() && !layerHairStrands.empty()) {
+        recreateHairStrandsBuffers();
+        recreateCardMesh();
+    }
+    const int cardVertices = CardMesh()->vertexCount();
+    computeShader.setBuffer(kernel, HAIR_STRANDS_BUFFER, hairStrandsBuffer);
+    computeShader.setBuffer(kernel, CARD_MESH, meshBaker_->bakedMesh);
+    computeShader.setInt(CARD_MESH_VERTICES_COUNT, cardVertices);
+}
 
 void HairStrandLayer::recreateHairStrandsBuffers() {
     hairStrandsBuffer.release();
@@ -43,6 +92,10 @@ HairStrandLayer& HairStrandLayer::setupCardShape(bool isUsingCardPreset) {
 
 void HairStrandLayer::dispose() {
     hairStrandsBuffer.release();
+    if (meshBaker_) {
+        meshBaker_->dispose();
+        meshBaker_.reset();
+    }
     for (const auto& clumpLevel : clumpsModifiers) {
         clumpLevel->dispose();
     }

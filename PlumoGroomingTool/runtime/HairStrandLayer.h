@@ -13,16 +13,19 @@
 
 namespace engine {
 class ComputeShader;
-}
+class Mesh;
+} // namespace engine
 
 namespace PlumoGroomingTool {
 
+class MeshBaker;
 class VerletSimulationSettings;
 
 /// One strand layer of a fur asset: its strands, its clump levels and the card every strand is drawn with.
 class HairStrandLayer {
 public:
     HairStrandLayer();
+    ~HairStrandLayer();
     HairStrandLayer(const HairStrandLayer&) = delete;
     HairStrandLayer& operator=(const HairStrandLayer&) = delete;
 
@@ -40,6 +43,17 @@ public:
     std::string layerName;
     /// One `HairStrandStruct` per strand; none for a layer without strands.
     engine::ComputeBuffer hairStrandsBuffer;
+    /// The card bake compute shader "MeshBakerFull", loaded on first use and kept.
+    std::shared_ptr<engine::ComputeShader> meshBakerComputeShader;
+
+    /// The card mesh every strand of the layer is a copy of; made (with its baker) on first use.
+    const std::shared_ptr<engine::Mesh>& CardMesh();
+    /// Builds a new card mesh from `cardMeshProperties` and a baker that bakes it once into 64-byte records.
+    void recreateCardMesh();
+    /// Binds "hairStrandsBuffer" and "cardMesh" (the baked card) on `kernel` and sets
+    /// "cardMeshVerticesCount"; builds the strand buffer and the card first when the strand buffer is
+    /// missing.
+    void passCardMeshPropertiesToComputeShader(int kernel, engine::ComputeShader& computeShader);
 
     /// Uploads every strand, in order, into a new strand buffer (none for a layer without strands).
     void recreateHairStrandsBuffers();
@@ -55,13 +69,15 @@ public:
     void waitForReadbacks();
     /// With the groom asset's card preset: a constant full-width card of 3 rows of quads. Returns this layer.
     HairStrandLayer& setupCardShape(bool isUsingCardPreset);
-    /// Releases the strand buffer and disposes every clump level.
+    /// Releases the strand buffer, disposes the card baker and every clump level.
     void dispose();
     /// A new layer sharing the strand array, with clones of the clump levels and of the card; motion
     /// settings, normal blend, name and buffers are not copied.
     std::shared_ptr<HairStrandLayer> Clone() const;
 
 private:
+    std::shared_ptr<engine::Mesh> cardMesh_;
+    std::unique_ptr<MeshBaker> meshBaker_;
     RecordReadback<HairStrandStruct, HairStrand> readback_;
 };
 

@@ -2,6 +2,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,14 +11,8 @@
 namespace engine {
 namespace {
 
-constexpr glm::vec3 kGravity{0.0f, -9.81f, 0.0f};
 constexpr float kMinDuration = 0.05f;
 constexpr float kSurfaceOffset = 1e-3f; // keeps a bounced particle off the surface it hit
-
-ParticleRaycaster& raycaster() {
-    static ParticleRaycaster r;
-    return r;
-}
 
 /// Calls `onParticleCollision(other)` on the enabled components of `receiver`.
 void deliver(const Ref<GameObject>& receiver, const Ref<GameObject>& other) {
@@ -37,10 +33,6 @@ void deliver(const Ref<GameObject>& receiver, const Ref<GameObject>& other) {
 } // namespace
 
 ParticleSystem::ParticleSystem() : random_(Random::generator().next()) {}
-
-void ParticleSystem::setRaycaster(ParticleRaycaster r) {
-    raycaster() = std::move(r);
-}
 
 std::vector<ParticleSystem*> ParticleSystem::withChildren(bool include) {
     return include ? gameObject().getComponentsInChildren<ParticleSystem>(true) : std::vector{this};
@@ -134,10 +126,10 @@ void ParticleSystem::simulate(float seconds) {
 }
 
 void ParticleSystem::updateParticles(float dt) {
-    const bool colliding = collision.enabled && raycaster();
+    const bool colliding = collision.enabled;
     const glm::mat4 toWorld = simulationToWorld();
     const glm::mat4 toLocal = glm::inverse(toWorld);
-    const glm::vec3 gravity = glm::mat3(toLocal) * (kGravity * main.gravityModifier);
+    const glm::vec3 gravity = glm::mat3(toLocal) * (Physics::gravity() * main.gravityModifier);
     for (Particle& p : particles_) {
         p.remainingLifetime -= dt;
         if (p.remainingLifetime <= 0.0f) {
@@ -161,15 +153,16 @@ bool ParticleSystem::collide(Particle& p, const glm::vec3& from, const glm::mat4
     if (distance < 1e-6f) {
         return false;
     }
-    const auto hit = raycaster()(Ray(start, (end - start) / distance), distance, collision.collidesWith);
-    if (!hit) {
+    const auto hit = Physics::raycast(Ray(start, (end - start) / distance), distance, collision.collidesWith,
+                                      QueryTriggerInteraction::Ignore);
+    if (!hit || !hit->collider) {
         return false;
     }
     const glm::mat3 toWorldDir(toWorld);
     const glm::vec3 velocity = toWorldDir * p.velocity;
-    if (collision.sendCollisionMessages && hit->gameObject) {
-        collisionEvents_.push_back(
-            {Ref<GameObject>(hit->gameObject), {hit->point, hit->normal, velocity, hit->collider}});
+    if (collision.sendCollisionMessages) {
+        collisionEvents_.push_back({Ref<GameObject>(hit->collider->gameObject()),
+                                    {hit->point, hit->normal, velocity, hit->collider.get()}});
     }
     p.position = glm::vec3(toLocal * glm::vec4(hit->point + hit->normal * kSurfaceOffset, 1.0f));
     p.velocity = glm::mat3(toLocal) * (glm::reflect(velocity, hit->normal) * collision.bounce);

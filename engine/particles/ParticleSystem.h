@@ -19,17 +19,6 @@ namespace engine {
 
 class GameObject;
 
-/// What the ray test of a moving particle hit.
-struct ParticleRaycastHit {
-    glm::vec3 point{0.0f};
-    glm::vec3 normal{0.0f};
-    Collider* collider = nullptr;
-    GameObject* gameObject = nullptr; ///< the object of the collider
-};
-
-/// Casts a ray (unit direction) at most `maxDistance` long against colliders on the layers of the mask.
-using ParticleRaycaster = std::function<std::optional<ParticleRaycastHit>(const Ray&, float, std::uint32_t)>;
-
 /// A CPU particle system. Each frame, in its `lateUpdate` and with the scaled frame time, it ages,
 /// accelerates and moves its particles, lets moving particles collide when the collision module is on,
 /// and emits new ones over its emission cycle. Activating its object restarts it when
@@ -74,9 +63,6 @@ public:
     /// to `out` after clearing it; returns their number.
     int getCollisionEvents(const GameObject& other, std::vector<ParticleCollisionEvent>& out) const;
     std::vector<ParticleCollisionEvent> getCollisionEvents(const GameObject& other) const;
-
-    /// The ray test particles use to find colliders (none: particles collide with nothing).
-    static void setRaycaster(ParticleRaycaster raycaster);
 
     void onEnable() override { startPending_ = true; }
     void onDisable() override;

@@ -9,7 +9,7 @@
 namespace engine {
 
 bool Material::shaderExists(std::string_view shaderName) {
-    static constexpr std::array kPrograms{kLit, kUnlit, kFur, kParticles, kUI};
+    static constexpr std::array kPrograms{kLit, kUnlit, kFur, kParticles, kUI, kMotionVectors};
     return std::find(kPrograms.begin(), kPrograms.end(), shaderName) != kPrograms.end();
 }
 

@@ -39,6 +39,8 @@ public:
     static constexpr std::string_view kFur = "Fur";
     static constexpr std::string_view kParticles = "Particles";
     static constexpr std::string_view kUI = "UI";
+    /// Motion vectors only: known so fur objects can carry it; the renderer draws no motion-vector pass.
+    static constexpr std::string_view kMotionVectors = "Hidden/BuiltInMotionVectorOnly";
     /// True when a built-in program has this name.
     static bool shaderExists(std::string_view shaderName);
 

@@ -1,10 +1,15 @@
+#include "PlumoGroomingTool/Shader/ComputeShaders.h"
 #include "PlumoGroomingTool/runtime/FurContainer.h"
 #include "PlumoGroomingTool/runtime/ShaderID.h"
 #include "PlumoGroomingTool/simulation/VerletSimulationSettings.h"
 #include "engine/core/Log.h"
 #include "engine/gpu/ComputeShader.h"
 #include "engine/gpu/KernelBindings.h"
+#include "engine/render/Mesh.h"
+#include "engine/resources/Resources.h"
+#include "support/TestWorld.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -98,6 +103,45 @@ TEST(FurContainer, UpdateBuildsBuffersOnlyWhenAsked) {
         EXPECT_FLOAT_EQ(samples[i], 0.2f * static_cast<float>(i));
     }
     EXPECT_FALSE(layer->clumpsModifiers[1]->clumpsBuffer.isValid());
+}
+
+TEST(FurContainer, IndexListGivesEveryStrandItsOwnVertexBlock) {
+    FurContainer asset;
+    auto first = layerWithStrands(10); // default card: 2 × 5 vertices, 24 indices
+    auto empty = layerWithStrands(0);
+    auto second = layerWithStrands(5);
+    second->cardMeshProperties.cardSubdivisionsY = 3; // 2 × 4 vertices, 18 indices
+    asset.layerStrandsList = {first, empty, second};
+    EXPECT_EQ(asset.getCombinedVerticesCount(), 140);
+
+    asset.NeedsUpdate = true;
+    asset.update();
+    EXPECT_EQ(asset.furLods.size(), 3u); // made by the rebuild
+    const std::vector<int>& indices = asset.TriangleIndexArray;
+    ASSERT_EQ(indices.size(), 10u * 24u + 5u * 18u);
+    const std::vector<int> card = first->CardMesh()->triangles();
+    for (std::size_t i = 0; i < card.size(); ++i) {
+        EXPECT_EQ(indices[24 + i], 10 + card[i]) << "strand 1 is shifted by one card";
+    }
+    EXPECT_EQ(*std::max_element(indices.begin(), indices.begin() + 240), 99);
+    EXPECT_EQ(*std::min_element(indices.begin() + 240, indices.end()), 100); // the second layer starts at 100
+    EXPECT_EQ(indices.back(), 139);
+
+    // An offset and a strand count of 0.
+    EXPECT_EQ(FurContainer::createProceduralTrianglesIndices(*first->CardMesh(), 1, 0, 7)[0], 7 + card[0]);
+    EXPECT_TRUE(FurContainer::createProceduralTrianglesIndices(*first->CardMesh(), 0, 0, 7).empty());
+
+    // Cards are rebuilt from their properties.
+    first->cardMeshProperties.cardSubdivisionsX = 2;
+    asset.recreateCardMeshes();
+    EXPECT_EQ(first->CardMesh()->vertexCount(), 15);
+    EXPECT_EQ(asset.getCombinedVerticesCount(), 150 + 40);
+
+    FurContainer bare;
+    bare.layerStrandsList = {layerWithStrands(0)};
+    EXPECT_EQ(bare.getCombinedVerticesCount(), 1);
+    bare.initLodTriangleIndices(bare.layerStrandsList);
+    EXPECT_TRUE(bare.TriangleIndexArray.empty());
 }
 
 // ---- clump kernel host code ----
@@ -209,6 +253,42 @@ TEST(FurContainer, ClumpKernelRunsParentThenChildLevels) {
     EXPECT_FALSE(layer->clumpsModifiers[0]->clumpsPositionBuffer.isValid());
     asset.dispatchClumpsKernel(*shader, kernel, sourceMesh);
     EXPECT_TRUE(layer->clumpsModifiers[0]->clumpsPositionBuffer.isValid());
+}
+
+/// Reports what the host bound for the strand kernel.
+class RecordingStrandKernel : public engine::ComputeKernel {
+public:
+    RecordingStrandKernel() : ComputeKernel(std::string(ShaderID::UPDATE_FUR_MESH_KERNEL), {256, 1, 1}) {}
+    void bind(engine::KernelBindings& b) override {
+        strands = b.buffer<const HairStrandStruct>(engine::ShaderProperty::id("hairStrandsBuffer")).size();
+        cardVertices = b.buffer<const std::byte>(engine::ShaderProperty::id("cardMesh")).size() / 64;
+        cardVerticesCount = b.getInt(engine::ShaderProperty::id("cardMeshVerticesCount"));
+    }
+    void execute(const engine::KernelThread&) const override {}
+
+    static inline std::size_t strands = 0;
+    static inline std::size_t cardVertices = 0;
+    static inline int cardVerticesCount = 0;
+};
+
+class StrandKernelBindings : public plumo::test::TestWorld {};
+
+TEST_F(StrandKernelBindings, LayerBindsItsStrandsAndBakedCard) {
+    registerComputeShaders(); // the card bake of "MeshBakerFull"
+    auto shader = engine::ComputeShader::create(
+        engine::ComputeProgram::of<RecordingStrandKernel>(std::string(ShaderID::FUR_RENDERER_CS_NAME)));
+    auto layer = layerWithStrands(3);
+    ASSERT_FALSE(layer->hairStrandsBuffer.isValid());
+
+    layer->passCardMeshPropertiesToComputeShader(0, *shader); // builds the strand buffer and the card first
+    ASSERT_TRUE(layer->hairStrandsBuffer.isValid());
+    EXPECT_EQ(layer->meshBakerComputeShader, engine::Resources::load<engine::ComputeShader>("MeshBakerFull"));
+    shader->dispatch(0, 1, 1, 1);
+    EXPECT_EQ(RecordingStrandKernel::strands, 3u);
+    EXPECT_EQ(RecordingStrandKernel::cardVertices, 10u);
+    EXPECT_EQ(RecordingStrandKernel::cardVerticesCount, 10);
+    EXPECT_TRUE(log.entries().empty());
+    engine::Resources::clear();
 }
 
 // ---- layer lists and cloning ----

@@ -1,5 +1,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/physics/BoxCollider.h"
 #include "support/TestWorld.h"
 
 #include <vector>
@@ -13,7 +14,6 @@ constexpr float kStep = 1.0f / 16.0f; // exact in binary, so emission counts are
 class Particles : public plumo::test::TestWorld {
 protected:
     Particles() : TestWorld(kStep) {}
-    ~Particles() override { ParticleSystem::setRaycaster(nullptr); }
 
     /// A system that emits only what a test asks for.
     ParticleSystem& system(const std::string& name = "fx", Transform* parent = nullptr) {
@@ -238,17 +238,10 @@ class ParticleCollisions : public Particles {
 protected:
     ParticleCollisions() {
         floor.setLayer(3);
-        // The floor is the plane y = 0, seen from above.
-        ParticleSystem::setRaycaster([this](const Ray& ray, float maxDistance, std::uint32_t mask) {
-            std::optional<ParticleRaycastHit> hit;
-            if ((mask & (1u << floor.layer())) != 0 && ray.direction.y < 0.0f) {
-                const float distance = -ray.origin.y / ray.direction.y;
-                if (distance >= 0.0f && distance <= maxDistance) {
-                    hit = ParticleRaycastHit{ray.getPoint(distance), {0.0f, 1.0f, 0.0f}, nullptr, &floor};
-                }
-            }
-            return hit;
-        });
+        // The floor's top face is the plane y = 0.
+        auto& box = floor.addComponent<BoxCollider>();
+        box.setSize({100.0f, 1.0f, 100.0f});
+        box.setCenter({0.0f, -0.5f, 0.0f});
         ps.main.simulationSpace = SimulationSpace::World;
         ps.main.startSpeed = 10.0f;
         ps.shape.enabled = false;
@@ -275,8 +268,8 @@ TEST_F(ParticleCollisions, HitReportsItsIntersectionToBothObjects) {
 
     const auto events = ps.getCollisionEvents(floor);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_NEAR(glm::distance(events[0].intersection, glm::vec3(2.0f, 0.0f, 3.0f)), 0.0f, 1e-4f);
-    EXPECT_EQ(events[0].normal, glm::vec3(0.0f, 1.0f, 0.0f));
+    EXPECT_NEAR(glm::distance(events[0].intersection, glm::vec3(2.0f, 0.0f, 3.0f)), 0.0f, 1e-3f);
+    EXPECT_NEAR(glm::distance(events[0].normal, glm::vec3(0.0f, 1.0f, 0.0f)), 0.0f, 1e-4f);
     EXPECT_NEAR(events[0].velocity.y, -10.0f, 1e-4f);
     EXPECT_TRUE(ps.getCollisionEvents(ps.gameObject()).empty());
 

@@ -52,10 +52,10 @@ TEST_F(MaterialTest, PropertiesExistOnceSetAndReadByNameOrId) {
     EXPECT_EQ(material.getColor("_Wind"), glm::vec4(1, 2, 3, 4));
     EXPECT_EQ(material.properties().size(), 3u);
 
-    EXPECT_FALSE(Material::shaderExists("Hidden/BuiltInMotionVectorOnly"));
-    Material unknown("Hidden/BuiltInMotionVectorOnly");
-    EXPECT_TRUE(log.contains(
-        LogLevel::Error, "There is no shader 'Hidden/BuiltInMotionVectorOnly'; the material draws unlit."));
+    EXPECT_TRUE(Material::shaderExists("Hidden/BuiltInMotionVectorOnly"));
+    EXPECT_FALSE(Material::shaderExists("Toon"));
+    Material unknown("Toon");
+    EXPECT_TRUE(log.contains(LogLevel::Error, "There is no shader 'Toon'; the material draws unlit."));
 }
 
 TEST_F(MaterialTest, RendererMaterialIsAPrivateCopyMadeOnce) {
