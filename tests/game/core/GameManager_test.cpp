@@ -14,7 +14,7 @@ enum class Call { StartForMenu, StartForCustomer, GameOver, GameFinished };
 class GameManagerTest : public GameWorld {
 protected:
     void SetUp() override {
-        boot([this](engine::Scene&) {
+        loadMainScene([this](engine::Scene&) {
             addMainCamera();
             addMenu();
             GameObject::create("Game").addComponent<GameManager>().deleteData = deleteData;

@@ -47,10 +47,17 @@ protected:
         engine::SceneManager::loadScene(index);
         runFrames(1);
     }
-    /// Starts the game as the application does: the bootstrap scene (index 0) holds a session manager,
-    /// which loads `mainScene` as scene 1 after its delay. Returns in the frame the main scene started.
-    void boot(SceneBuilder mainScene) {
+    /// Runs `mainScene` as scene 1. The first time, the game starts as the application does: the bootstrap
+    /// scene (index 0) holds a session manager, which loads the main scene after its delay; later calls
+    /// reload the main scene, as the next-day button does. Returns in the frame the main scene started.
+    void loadMainScene(SceneBuilder mainScene) {
         registerScene(1, std::move(mainScene));
+        if (booted_) {
+            engine::SceneManager::loadScene(1);
+            runFrames(1);
+            return;
+        }
+        booted_ = true;
         loadScene(
             0, [](engine::Scene&) { engine::GameObject::create("Session").addComponent<SessionManager>(); });
         for (int frame = 0; frame < 600 && engine::SceneManager::activeScene().buildIndex() != 1; ++frame) {
@@ -110,4 +117,7 @@ protected:
     }
 
     plumo::test::TempDir data;
+
+private:
+    bool booted_ = false;
 };
