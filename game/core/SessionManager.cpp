@@ -1,5 +1,6 @@
 #include "game/core/SessionManager.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
@@ -8,7 +9,6 @@
 #include "engine/storage/Preferences.h"
 #include "game/levels/GroomRequestModel.h"
 
-#include <algorithm>
 #include <fmt/format.h>
 
 namespace {
@@ -71,10 +71,13 @@ void SessionManager::AdaptCameraToDevice() {
 void SessionManager::AdaptCameraForAndroid() {
     engine::Camera* camera = engine::Camera::main();
     if (!camera) {
+        engine::Log::warning("No main camera to fit to the screen.");
         return;
     }
     const float aspect =
         static_cast<float>(engine::Screen::width()) / static_cast<float>(engine::Screen::height());
-    camera->fieldOfView =
-        std::clamp(baseAndroidCameraSize * (0.5625f / aspect), minAndroidCameraSize, maxAndroidCameraSize);
+    const float fieldOfView = baseAndroidCameraSize * (0.5625f / aspect);
+    camera->fieldOfView = fieldOfView < minAndroidCameraSize   ? minAndroidCameraSize
+                          : fieldOfView > maxAndroidCameraSize ? maxAndroidCameraSize
+                                                               : fieldOfView;
 }
