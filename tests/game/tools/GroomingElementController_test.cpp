@@ -258,4 +258,31 @@ TEST_F(GroomingElementControllerTest, ResetHidesAndUnbindsEveryTool) {
     EXPECT_EQ(activeEffects(EffectType::WashingSoapBubbles), 0);
 }
 
+TEST_F(GroomingElementControllerTest, TheStepSequenceDrivesTheTools) {
+    level().SetupGroomingSteps(0);
+    EXPECT_EQ(tools->currentGroomingElement->groomingElementType, Type::Wash);
+    press({500.0f, 300.0f});
+    body().setPosition(movable(Type::Wash).position());
+    runSeconds(1.0f);
+    release();
+    const float washed = tool(Type::Wash).groomingProgress;
+    ASSERT_GT(washed, 0.1f);
+
+    for (const Type next : {Type::Dry, Type::Scissors, Type::Brush}) {
+        level().MoveToNextGroomingProcess();
+        runSeconds(0.5f);
+        EXPECT_EQ(tools->currentGroomingElement->groomingElementType, next);
+        EXPECT_TRUE(tools->currentGroomingElement->obj->activeSelf());
+    }
+    EXPECT_FLOAT_EQ(level().totalGroomingScore, washed);
+
+    level().MoveToNextGroomingProcess(); // past the last step: the tools finish and reset
+    for (const auto& model : tools->spawnedGroomingElements) {
+        EXPECT_FALSE(model->obj->activeSelf());
+        EXPECT_FLOAT_EQ(model->groomingElementAnimator->groomingProgress, 0.0f);
+    }
+    EXPECT_TRUE(tools->groomingUIStateModels[3].isCompleted);
+    EXPECT_FALSE(PaintingManager::instance()->isPaintModeOn);
+}
+
 } // namespace
