@@ -128,75 +128,89 @@ void GroomingElementAnimator::ToggleAnimation(bool shouldPlay, engine::Transform
     } else {
         previousGroomingProgress = groomingProgress;
     }
+    // What is taken from the pet needs a target and a pet (a reset tool has none until its next step).
     PetController* pet = groomTarget ? CurrentPet() : nullptr;
     if (hasAnim) {
-        if (animator) {
-            animator->setBool(HASH_TRIGGER, playingAnim);
-        }
-        if (groomingElementType == GroomingElementType::Scissors) {
-            if (shouldPlay && pet && !petShaveController) {
-                petShaveController = pet->shaveController;
-            }
-            if (!shouldPlay) {
-                isCuttingWool = false;
-            } else if (!isCuttingWool) {
-                isCuttingWool = true;
-                startSequence(CuttingSequence());
-            }
-        }
+        ToggleAnimatedWork(pet);
     } else {
         if (hosePumpController) {
             hosePumpController->setUpdate(playingAnim);
         }
         if (shouldPlay) {
-            EffectType effect = EffectType::Confetti;
-            switch (groomingElementType) {
-            case GroomingElementType::Wash:
-                effect = EffectType::WashingWater;
-                break;
-            case GroomingElementType::Dry:
-                if (pet && !petsFurRenderer) {
-                    petsFurRenderer = pet->GetFurRenderer(GroomingElementType::Dry);
-                }
-                windT = 0.0f;
-                ApplyWind();
-                effect = EffectType::HairDryerWind;
-                break;
-            case GroomingElementType::Brush:
-                if (!isPainting) {
-                    isPainting = true;
-                    startSequence(PaintingSequence());
-                }
-                break;
-            case GroomingElementType::Scissors:
-                break;
-            }
-            const glm::vec3 at = vfxParentTr ? vfxParentTr->position() : transform().position();
-            currentGenericFXModel = Effects().RequestEffect(effect, at, glm::vec3(0.0f), vfxParentTr.get());
-            if (currentGenericFXModel && currentGenericFXModel->obj) {
-                currentGenericFXModel->obj->transform().setLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-            }
+            StartWork(pet);
         } else {
-            Effects().ReturnEffectToPool(currentGenericFXModel, kWorkingEffectReturnDelay);
-            currentGenericFXModel.reset();
-            switch (groomingElementType) {
-            case GroomingElementType::Brush:
-                isPainting = false;
-                break;
-            case GroomingElementType::Dry:
-                windT = 0.0f;
-                ApplyWind();
-                break;
-            case GroomingElementType::Wash:
-                Effects().ReturnEffectToPool(currentSoapBubblesFXModel, kSoapReturnDelay);
-                currentSoapBubblesFXModel.reset();
-                break;
-            case GroomingElementType::Scissors:
-                break;
-            }
+            StopWork();
         }
     }
     currentGroomTarget = groomTarget;
+}
+
+void GroomingElementAnimator::ToggleAnimatedWork(PetController* pet) {
+    if (animator) {
+        animator->setBool(HASH_TRIGGER, playingAnim);
+    }
+    if (groomingElementType != GroomingElementType::Scissors) {
+        return;
+    }
+    if (playingAnim && pet && !petShaveController) {
+        petShaveController = pet->shaveController;
+    }
+    if (!playingAnim) {
+        isCuttingWool = false;
+    } else if (!isCuttingWool) {
+        isCuttingWool = true;
+        startSequence(CuttingSequence());
+    }
+}
+
+void GroomingElementAnimator::StartWork(PetController* pet) {
+    EffectType effect = EffectType::Confetti;
+    switch (groomingElementType) {
+    case GroomingElementType::Wash:
+        effect = EffectType::WashingWater;
+        break;
+    case GroomingElementType::Dry:
+        if (pet && !petsFurRenderer) {
+            petsFurRenderer = pet->GetFurRenderer(GroomingElementType::Dry);
+        }
+        windT = 0.0f;
+        ApplyWind();
+        effect = EffectType::HairDryerWind;
+        break;
+    case GroomingElementType::Brush:
+        if (!isPainting) {
+            isPainting = true;
+            startSequence(PaintingSequence());
+        }
+        break;
+    case GroomingElementType::Scissors:
+        break;
+    }
+    const glm::vec3 at = vfxParentTr ? vfxParentTr->position() : transform().position();
+    currentGenericFXModel = Effects().RequestEffect(effect, at, glm::vec3(0.0f), vfxParentTr.get());
+    if (currentGenericFXModel && currentGenericFXModel->obj) {
+        currentGenericFXModel->obj->transform().setLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    }
+}
+
+void GroomingElementAnimator::StopWork() {
+    Effects().ReturnEffectToPool(currentGenericFXModel, kWorkingEffectReturnDelay);
+    currentGenericFXModel.reset();
+    switch (groomingElementType) {
+    case GroomingElementType::Brush:
+        isPainting = false;
+        break;
+    case GroomingElementType::Dry:
+        windT = 0.0f;
+        ApplyWind();
+        break;
+    case GroomingElementType::Wash:
+        Effects().ReturnEffectToPool(currentSoapBubblesFXModel, kSoapReturnDelay);
+        currentSoapBubblesFXModel.reset();
+        break;
+    case GroomingElementType::Scissors:
+        break;
+    }
 }
 
 void GroomingElementAnimator::update() {

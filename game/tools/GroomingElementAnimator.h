@@ -24,6 +24,7 @@
 
 class EffectsManager;
 class GroomingElementController;
+class PetController;
 class ShaveController;
 
 /// The work of one grooming tool on the pet. While the player holds the pointer the tool plays; whenever
@@ -147,6 +148,12 @@ public:
     void onTriggerStay(engine::Collider& other) override { OnPetContact(other); }
 
 private:
+    /// Press or release of an animated tool: the animation, and the scissors' cutting.
+    void ToggleAnimatedWork(PetController* pet);
+    /// Press of a tool without animation: its preparation and its working effect.
+    void StartWork(PetController* pet);
+    /// Release of a tool without animation.
+    void StopWork();
     void OnPetContact(engine::Collider& other);
     /// The progress rule shared by all tools, then the progress check.
     void ContactStep();

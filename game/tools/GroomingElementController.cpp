@@ -27,6 +27,13 @@ constexpr float kGroomingUIHideDelay = 1.0f;
 constexpr float kStartX = 0.5f;
 constexpr float kStartY = 0.2f;
 
+void setIcon(GroomingUIStateModel& state, bool completed, const engine::Sprite& icon) {
+    state.isCompleted = completed;
+    if (state.uiImage) {
+        state.uiImage->sprite = icon;
+    }
+}
+
 PetController* currentPet() {
     const auto& pet = PetsManager::instance()->currentPetModel;
     return pet ? pet->petController.get() : nullptr;
@@ -173,20 +180,12 @@ void GroomingElementController::ToggleGroomingElement(GroomingElementType nextTy
     UpdateGroomingProgress(0.0f);
     const int current = static_cast<int>(nextType);
     for (int i = 0; i < static_cast<int>(groomingUIStateModels.size()); ++i) {
-        SetIcon(groomingUIStateModels[i], i < current,
+        setIcon(groomingUIStateModels[i], i < current,
                 i < current    ? completedStateIcon
                 : i == current ? currentStateIcon
                                : defaultStateIcon);
     }
     MenuManager::instance()->ToggleTutorialState(true);
-}
-
-void GroomingElementController::SetIcon(GroomingUIStateModel& state, bool completed,
-                                        const engine::Sprite& icon) {
-    state.isCompleted = completed;
-    if (state.uiImage) {
-        state.uiImage->sprite = icon;
-    }
 }
 
 void GroomingElementController::UpdateGroomingProgress(float progress) {
@@ -208,7 +207,7 @@ void GroomingElementController::FinishGrooming() {
     }
     HideCurrentElement();
     for (GroomingUIStateModel& state : groomingUIStateModels) {
-        SetIcon(state, true, completedStateIcon);
+        setIcon(state, true, completedStateIcon);
     }
     if (PetController* pet = currentPet()) {
         pet->PetFinishedGrooming();

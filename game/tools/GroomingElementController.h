@@ -85,5 +85,4 @@ private:
     void DeactivateGroomingUI();
     /// Cleans up and hides the current tool.
     void HideCurrentElement();
-    void SetIcon(GroomingUIStateModel& state, bool completed, const engine::Sprite& icon);
 };

@@ -1,5 +1,6 @@
 #include "game/tools/SplineHoseController.h"
 
+#include "engine/core/Log.h"
 #include "engine/physics/Joint.h"
 
 #include <glm/geometric.hpp>
@@ -41,10 +42,10 @@ void SplineHoseController::BuildChain() {
     }
     wayPoints.clear();
     if (!segmentPrefab) {
-        return;
+        engine::Log::error("The hose segment template is missing; the hose has no segments.");
     }
     engine::GameObject* previous = nullptr;
-    for (int i = 0; i < segmentCount; ++i) {
+    for (int i = 0; segmentPrefab && i < segmentCount; ++i) {
         engine::GameObject& segment = segmentPrefab->instantiate(&parent);
         segment.transform().translate({0.0f, 0.0f, segmentSpacing * static_cast<float>(i)}, true);
         auto* body = segment.getComponent<engine::Rigidbody>();

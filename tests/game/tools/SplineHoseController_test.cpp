@@ -155,4 +155,15 @@ TEST_F(SplineHoseControllerTest, ReactivationRebuildsAStraightChain) {
     EXPECT_LT(glm::distance(local(hose->wayPoints[3]), glm::vec3(0.0f, 0.0f, 0.6f)), 0.05f);
 }
 
+TEST_F(SplineHoseControllerTest, AMissingSegmentTemplateLeavesAnEmptyHose) {
+    build(3, 4);
+    hose->segmentPrefab.reset();
+    hose->gameObject().setActive(false);
+    hose->gameObject().setActive(true);
+    runFrames(1);
+    EXPECT_EQ(log.count("The hose segment template is missing; the hose has no segments."), 1);
+    EXPECT_TRUE(hose->wayPoints.empty());
+    EXPECT_EQ(spline().nodeCount(), 2);
+}
+
 } // namespace
