@@ -178,6 +178,9 @@ void GroomingElementAnimator::StartWork(PetController* pet) {
         effect = EffectType::HairDryerWind;
         break;
     case GroomingElementType::Brush:
+        if (pet && !petsPaintCanvas) {
+            petsPaintCanvas = dynamic_cast<engine::PaintCanvas*>(pet->GetPaintingCanvas().get());
+        }
         if (!isPainting) {
             isPainting = true;
             startSequence(PaintingSequence());
@@ -343,14 +346,16 @@ engine::Sequence GroomingElementAnimator::CuttingSequence() {
 
 engine::Sequence GroomingElementAnimator::PaintingSequence() {
     while (isPainting) {
-        if (engine::Input::getMouseButton(0)) {
-            PlaceOnPet(paintDistance, brushPositionOffset);
+        if (engine::Input::getMouseButton(0) && PlaceOnPet(paintDistance, brushPositionOffset) &&
+            petsPaintCanvas && petsPaintCanvas->paint(brush, shavingRayHits[0])) {
+            ContactStep();
         }
         co_await engine::nextFrame();
     }
 }
 
 void GroomingElementAnimator::ChangePaintingColor(const glm::vec4& colour) {
+    brush.color = colour;
     if (brushColorDripMat) {
         brushColorDripMat->setColor(colour);
     }
@@ -380,5 +385,6 @@ void GroomingElementAnimator::ResetElement() {
     petsFurWindProperties.reset();
     petShaveController.reset();
     currentPetModel.reset();
+    petsPaintCanvas.reset();
     CleanUpElement();
 }

@@ -7,6 +7,8 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Sequence.h"
 #include "engine/core/Transform.h"
+#include "engine/paint/Brush.h"
+#include "engine/paint/PaintCanvas.h"
 #include "engine/physics/RaycastHit.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
@@ -110,10 +112,14 @@ public:
     std::shared_ptr<PlumoGroomingTool::WindProperties> petsFurWindProperties;
     /// Material of the brush's paint drip; its colour follows the paint colour.
     std::shared_ptr<engine::Material> brushColorDripMat;
+    /// The paint brush (its size and shape are set in the template, its colour follows the paint colour).
+    engine::Brush brush;
     /// Length of the brush's ray.
     float paintDistance = 10.0f;
     /// Distance of the brush from the pet's surface along its normal.
     float brushPositionOffset = 0.0f;
+    /// The pet's paintable surface.
+    engine::Ref<engine::PaintCanvas> petsPaintCanvas;
     /// The painting sequence runs while set.
     bool isPainting = false;
     /// Source of the rays (the main camera, taken at creation).

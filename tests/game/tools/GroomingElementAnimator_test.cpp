@@ -216,18 +216,30 @@ TEST_F(GroomingElementAnimatorTest, ScissorsLieOnThePetCutAndThrottleTheHairEffe
     EXPECT_EQ(log.count("Clean up element: Scissors"), 1);
 }
 
-TEST_F(GroomingElementAnimatorTest, TheBrushTurnsThePaintColour) {
+TEST_F(GroomingElementAnimatorTest, TheBrushPaintsThePetInThePickedColour) {
     GroomingElementAnimator& brush = startStep(Type::Brush);
     EXPECT_TRUE(PaintingManager::instance()->isPaintModeOn);
     EXPECT_TRUE(pet().paintingModel->activeSelf());
+    EXPECT_EQ(brush.brush.color, kFirstColour);
     EXPECT_EQ(dripMaterial->color(), kFirstColour);
     PaintingManager::instance()->SelectColor(1);
+    EXPECT_EQ(brush.brush.color, kSecondColour);
     EXPECT_EQ(dripMaterial->color(), kSecondColour);
 
     press(kPetCentre);
     EXPECT_TRUE(brush.isPainting);
     EXPECT_EQ(activeEffects(EffectType::Confetti), 1);
     EXPECT_LT(glm::distance(brush.transform().position(), glm::vec3(0.0f)), 1e-4f);
+    EXPECT_LT(glm::distance(brush.transform().up(), glm::vec3(0.0f, 0.0f, -1.0f)), 1e-4f);
+    auto& canvas = *pet().paintingModel->getComponent<engine::PaintCanvas>();
+    EXPECT_EQ(canvas.paintTexture()->getPixel(256, 256), kSecondColour);
+    runFrames(9);
+    EXPECT_NEAR(brush.groomingProgress, 9.0f * kStepProgress, 1e-6f); // a contact step per painted frame
+
+    brush.brush.color.a = 0.0f; // the canvas refuses a brush without alpha: no progress
+    const float progress = brush.groomingProgress;
+    runFrames(5);
+    EXPECT_FLOAT_EQ(brush.groomingProgress, progress);
     release();
     EXPECT_FALSE(brush.isPainting);
 }

@@ -5,6 +5,7 @@
 #include "engine/core/Prefab.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/paint/PaintCanvas.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/SphereCollider.h"
@@ -43,7 +44,8 @@
 ///   y = 2 (vertical) for the hose, the dryer and the brush, with 5-second steps;
 /// - pet 0 (steps Wash, Dry, Scissors, Brush), current and active: its washing model's body is a sphere of
 ///   radius 0.5 at (3, 0.4, 0), away from where the tools start; its grooming model (fur with a white
-///   512 × 512 mask) and its painting model are quads over [-1, 1]² at z = 0, facing the camera;
+///   512 × 512 mask) and its painting model (a 512 × 512 paint canvas) are quads over [-1, 1]² at z = 0,
+///   facing the camera;
 /// - the four tools, the effect pool, a two-colour paint bar, the menu; the game is `Started`.
 class GroomingWorld : public GameWorld {
 protected:
@@ -270,6 +272,7 @@ private:
             pet.shaveController = grooming.addComponent<ShaveController>();
             GameObject& painting = GameObject::create("Painting", &root.transform());
             quad(painting);
+            pet.paintCanvas = painting.addComponent<engine::PaintCanvas>();
             pet.washingModel = washing;
             pet.groomingModel = grooming;
             pet.paintingModel = painting;
@@ -330,7 +333,10 @@ private:
              .initGroomingElementRot{0.0f, 90.0f, 0.0f}},
             {.groomingElementType = GroomingElementType::Dry, .obj = templateOf(dryer)},
             {.groomingElementType = GroomingElementType::Scissors, .obj = templateOf(scissors)},
-            {.groomingElementType = GroomingElementType::Brush, .obj = templateOf(brush)},
+            // Turned back square to the camera on its spline, so it can lie flat on the pet's quads.
+            {.groomingElementType = GroomingElementType::Brush,
+             .obj = templateOf(brush),
+             .initGroomingElementRot{0.0f, -90.0f, 0.0f}},
         };
         controller.progressBar =
             GameObject::create("Progress", &menu->transform()).addComponent<engine::Slider>();
