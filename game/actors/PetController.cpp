@@ -3,7 +3,6 @@
 #include "engine/math/MathUtils.h"
 #include "engine/render/Material.h"
 #include "game/actors/NPCController.h"
-#include "game/actors/PetPaintCanvas.h"
 #include "game/actors/SmellEffect.h"
 #include "game/levels/LevelsManager.h"
 #include "game/presentation/EffectsManager.h"
@@ -43,10 +42,8 @@ void PetController::start() {
 
 void PetController::InitPetState() {
     hasFur = static_cast<bool>(groomingModel);
-    if (shouldResetPaintCanvas) {
-        if (auto* canvas = dynamic_cast<PetPaintCanvas*>(paintCanvas.get())) {
-            canvas->ClearPaint();
-        }
+    if (shouldResetPaintCanvas && paintCanvas) {
+        paintCanvas->clear();
     }
     setActive(paintingModel, false);
     setActive(washingModel, true);
@@ -176,9 +173,7 @@ void PetController::SwitchToPainting() {
     setActive(washingModel, false);
     setActive(paintingModel, true);
     if (!paintCanvas && paintingModel) {
-        if (auto* canvas = paintingModel->getComponentInChildren<PetPaintCanvas>(true)) {
-            paintCanvas = dynamic_cast<engine::Component*>(canvas);
-        }
+        paintCanvas = paintingModel->getComponentInChildren<engine::PaintCanvas>(true);
     }
     petAnimator = animatorOf(paintingModel);
     shouldResetPaintCanvas = true;

@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Transform.h"
+#include "engine/paint/PaintCanvas.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/Texture2D.h"
 #include "game/presentation/EffectModel.h"
@@ -48,8 +49,8 @@ public:
     engine::Ref<PlumoGroomingTool::FurRenderer> furRenderer;
     /// Shown for the brush step.
     engine::Ref<engine::GameObject> paintingModel;
-    /// The painting model's canvas (a `PetPaintCanvas`); found if not set.
-    engine::Ref<engine::Component> paintCanvas;
+    /// The painting model's canvas; found if not set.
+    engine::Ref<engine::PaintCanvas> paintCanvas;
     /// Animator of the model shown.
     engine::Ref<engine::Animator> petAnimator;
     /// Blocks repeated reactions until the reset runs.
@@ -106,7 +107,7 @@ public:
     /// The drying fur renderer for `Dry`, the shaving one for every other type.
     engine::Ref<PlumoGroomingTool::FurRenderer> GetFurRenderer(GroomingElementType type) const;
     engine::Ref<ShaveController> GetShaveController() const { return shaveController; }
-    engine::Ref<engine::Component> GetPaintingCanvas() const { return paintCanvas; }
+    engine::Ref<engine::PaintCanvas> GetPaintingCanvas() const { return paintCanvas; }
     /// Switches off the fur authoring component and the shaving fur renderer.
     void DelayedFurDisable();
     /// Cutting changes nothing on the pet itself.
