@@ -179,7 +179,7 @@ void GroomingElementAnimator::StartWork(PetController* pet) {
         break;
     case GroomingElementType::Brush:
         if (pet && !petsPaintCanvas) {
-            petsPaintCanvas = dynamic_cast<engine::PaintCanvas*>(pet->GetPaintingCanvas().get());
+            petsPaintCanvas = pet->GetPaintingCanvas();
         }
         if (!isPainting) {
             isPainting = true;
