@@ -35,7 +35,12 @@ void ShaveController::InitController() {
     if (furRenderer && furRenderer->material) {
         furRendMat = furRenderer->material->copy();
         furRenderer->material = furRendMat;
-        originalMaskTexture = furRendMat->mainTexture();
+        // When `textureName` is the main texture itself, the copy carries the last writable mask: the
+        // unshaved one stays the one taken before.
+        const auto mainTexture = furRendMat->mainTexture();
+        if (!mainTexture || mainTexture != temporaryMaskTexture) {
+            originalMaskTexture = mainTexture;
+        }
     }
     temporaryMaskTexture = originalMaskTexture ? originalMaskTexture->copy() : nullptr;
     if (furRendMat) {

@@ -110,4 +110,18 @@ TEST_F(ShaveControllerTest, ReactivationStartsFromAnUnshavedMask) {
     EXPECT_TRUE(menu->groomingChairRotateButtonsHolder->activeSelf());
 }
 
+TEST_F(ShaveControllerTest, AMaskWrittenOverTheMainTextureIsRestoredToo) {
+    shave->textureName = "_MainTex";
+    shave->gameObject().setActive(false);
+    shave->gameObject().setActive(true);
+    shave->Shave({0.5f, 0.5f}, 10);
+    ASSERT_GT(shavedPixels(), 0);
+
+    shave->gameObject().setActive(false);
+    shave->gameObject().setActive(true);
+    EXPECT_EQ(shave->originalMaskTexture, mask);
+    EXPECT_EQ(shavedPixels(), 0);
+    EXPECT_EQ(shave->furRendMat->mainTexture(), shave->temporaryMaskTexture);
+}
+
 } // namespace
