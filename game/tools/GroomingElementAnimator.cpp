@@ -76,6 +76,13 @@ EffectsManager& GroomingElementAnimator::Effects() {
     return *effectsManager;
 }
 
+GroomingElementController& GroomingElementAnimator::Controller() {
+    if (!groomingElementController) {
+        groomingElementController = GroomingElementController::instance();
+    }
+    return *groomingElementController;
+}
+
 PetController* GroomingElementAnimator::CurrentPet() const {
     return currentPetModel ? currentPetModel->petController.get() : nullptr;
 }
@@ -249,10 +256,7 @@ void GroomingElementAnimator::ContactStep() {
     if (groomingProgress >= groomingProgressTarget) {
         MenuManager::instance()->TogglePhaseDoneButtonState(true);
     }
-    if (!groomingElementController) {
-        groomingElementController = GroomingElementController::instance();
-    }
-    groomingElementController->UpdateGroomingProgress(groomingProgress);
+    Controller().UpdateGroomingProgress(groomingProgress);
 }
 
 void GroomingElementAnimator::Washing(engine::Transform& touched) {
@@ -300,10 +304,7 @@ void GroomingElementAnimator::ApplyWind() {
     if (!petsFurWindProperties) {
         return;
     }
-    if (!groomingElementController) {
-        groomingElementController = GroomingElementController::instance();
-    }
-    const float x = std::clamp(groomingElementController->xDeltaT, 0.0f, 1.0f);
+    const float x = std::clamp(Controller().xDeltaT, 0.0f, 1.0f);
     const float strength =
         minWindStrength + (maxWindStrength - minWindStrength) * std::clamp(windT, 0.0f, 1.0f);
     petsFurWindProperties->windDirectionDegree = minWindDir + x * (maxWindDir - minWindDir);

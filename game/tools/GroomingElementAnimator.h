@@ -171,5 +171,7 @@ private:
     engine::Sequence CuttingSequence();
     engine::Sequence PaintingSequence();
     PetController* CurrentPet() const;
+    /// The managers fetched before the first frame, or now when a call comes earlier.
     EffectsManager& Effects();
+    GroomingElementController& Controller();
 };
