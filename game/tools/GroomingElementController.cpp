@@ -17,6 +17,7 @@
 #include "game/tools/PaintingManager.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 #include <glm/geometric.hpp>
 
 namespace {
@@ -55,6 +56,9 @@ void GroomingElementController::InitGroomingElements() {
     spawnedGroomingElements.clear();
     for (const GroomingElementModel& model : groomingElementModels) {
         if (!model.obj) {
+            engine::Log::error(
+                fmt::format("The template of grooming tool {0} is missing; the tool is left out.",
+                            static_cast<int>(model.groomingElementType)));
             continue;
         }
         engine::GameObject& copy = engine::GameObject::instantiate(*model.obj, &transform());
