@@ -3,6 +3,7 @@
 #include "engine/core/Scene.h"
 #include "engine/storage/Preferences.h"
 #include "game/core/SessionManager.h"
+#include "game/levels/LevelsManager.h"
 #include "game/presentation/MenuManager.h"
 
 void GameManager::Init() {
@@ -22,7 +23,7 @@ void GameManager::start() {
 }
 
 void GameManager::SetupShop() {
-    // The levels manager brings in the day's first customer here (WalkNPCIn).
+    LevelsManager::instance()->WalkNPCIn();
 }
 
 void GameManager::StartGame(bool nextCustomer) {

@@ -1,6 +1,11 @@
 #include "GameWorld.h"
+#include "engine/core/Prefab.h"
 #include "engine/storage/Preferences.h"
+#include "game/actors/PetsManager.h"
 #include "game/core/GameManager.h"
+#include "game/levels/LevelController.h"
+#include "game/levels/LevelsManager.h"
+#include "game/presentation/CameraController.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -15,10 +20,25 @@ class GameManagerTest : public GameWorld {
 protected:
     void SetUp() override {
         loadMainScene([this](engine::Scene&) {
-            addMainCamera();
+            addMainCamera().gameObject().addComponent<CameraController>();
             addMenu();
             GameObject::create("Game").addComponent<GameManager>().deleteData = deleteData;
+            addDay();
         });
+    }
+
+    /// A day with one request, which the game manager opens by bringing in its customer.
+    static void addDay() {
+        GameObject::create("Pets").addComponent<PetsManager>();
+        LevelsManager& levels = GameObject::create("Levels").addComponent<LevelsManager>();
+        levels.shopPrefab =
+            engine::Prefab::create("Shop", [](GameObject& root) { root.addComponent<ShopController>(); });
+        GameObject& level = engine::Prefab::create("Level", [](GameObject& root) {
+                                root.addComponent<LevelController>();
+                            })->instantiate();
+        level.setActive(false);
+        levels.levelPrefabs.push_back({level, std::make_shared<std::vector<std::int32_t>>(1, 0)});
+        levels.petGroomingRequests.push_back({0, {std::make_shared<GroomRequestModel>()}});
     }
 
     static void call(Call c) {

@@ -36,6 +36,11 @@ protected:
                 configure(controller);
             }
         });
+        // The opening day turns the camera to the shop view; each test starts from the origin.
+        for (int frame = 0; frame < 100 && camera().isCameraTransitioning; ++frame) {
+            runFrames(1);
+        }
+        camera().transform().setPositionAndRotation(glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     }
 
     static CameraController& camera() { return *CameraController::instance(); }

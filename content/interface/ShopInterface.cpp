@@ -1,0 +1,208 @@
+#include "content/interface/ShopInterface.h"
+
+#include "content/templates/Props.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/UIRect.h"
+#include "game/levels/LevelsManager.h"
+#include "game/presentation/MenuManager.h"
+
+#include <functional>
+#include <vector>
+
+namespace content {
+namespace {
+
+using engine::GameObject;
+using engine::Transform;
+
+constexpr glm::vec4 kPanelColour{1.0f, 0.98f, 0.94f, 0.9f};
+constexpr glm::vec4 kButtonColour{0.30f, 0.69f, 0.47f, 1.0f};
+constexpr glm::vec4 kInkColour{0.25f, 0.18f, 0.14f, 1.0f};
+
+/// An element of `parent` pinned at `anchor` (fractions of the parent) with the given size.
+GameObject& element(Transform& parent, const char* name, glm::vec2 anchor, glm::vec2 size,
+                    glm::vec2 offset = glm::vec2(0.0f)) {
+    GameObject& object = GameObject::create(name, &parent);
+    auto& rect = object.addComponent<engine::UIRect>();
+    rect.anchorMin = rect.anchorMax = anchor;
+    rect.sizeDelta = size;
+    rect.anchoredPosition = offset;
+    return object;
+}
+
+/// An element stretched over `parent`.
+GameObject& layer(Transform& parent, const char* name) {
+    GameObject& object = GameObject::create(name, &parent);
+    object.addComponent<engine::UIRect>().stretch();
+    return object;
+}
+
+engine::Text& label(GameObject& object, const std::string& text, float size) {
+    auto& label = object.addComponent<engine::Text>();
+    label.text = text;
+    label.fontSize = size;
+    label.color = kInkColour;
+    label.raycastTarget = false;
+    return label;
+}
+
+engine::Image& picture(GameObject& object, const glm::vec4& colour, bool catchesPointer = false) {
+    auto& image = object.addComponent<engine::Image>();
+    image.color = colour;
+    image.raycastTarget = catchesPointer;
+    return image;
+}
+
+/// A coloured button with a caption that calls `onClick`.
+engine::Button& button(Transform& parent, const char* name, const std::string& caption, glm::vec2 anchor,
+                       glm::vec2 size, std::function<void()> onClick) {
+    GameObject& object = element(parent, name, anchor, size);
+    picture(object, kButtonColour, true);
+    auto& pressable = object.addComponent<engine::Button>();
+    pressable.onClick.subscribe(std::move(onClick));
+    label(layer(object.transform(), "Caption"), caption, 56.0f).color = glm::vec4(1.0f);
+    return pressable;
+}
+
+/// A horizontal bar whose fill follows its value.
+engine::Slider& bar(Transform& parent, const char* name, glm::vec2 anchor, glm::vec2 size) {
+    GameObject& object = element(parent, name, anchor, size);
+    picture(object, {0.85f, 0.80f, 0.74f, 1.0f});
+    auto& slider = object.addComponent<engine::Slider>();
+    GameObject& fill = layer(object.transform(), "Fill");
+    picture(fill, kButtonColour);
+    slider.fillRect = fill.getComponent<engine::UIRect>();
+    return slider;
+}
+
+void buildShopView(MenuManager& menu, Transform& root, engine::Text*& dayLabel) {
+    GameObject& shop = layer(root, "Shop view");
+    menu.shopUIHolder = shop;
+    menu.moneyLabelOnShoop =
+        label(element(shop.transform(), "Money", {0.2f, 0.95f}, {360.0f, 90.0f}), "0", 64.0f);
+    dayLabel = &label(element(shop.transform(), "Day", {0.5f, 0.95f}, {400.0f, 90.0f}), "DAY 1", 72.0f);
+
+    GameObject& bubble = element(shop.transform(), "Speech bubble", {0.5f, 0.74f}, {420.0f, 300.0f});
+    picture(bubble, kPanelColour);
+    menu.speakBubbleHolder = bubble;
+    menu.bubbleGoalImage =
+        picture(element(bubble.transform(), "Goal", {0.5f, 0.5f}, {240.0f, 240.0f}), glm::vec4(1.0f));
+
+    menu.tapToStartButton =
+        button(shop.transform(), "Start", "TAP TO START", {0.5f, 0.12f}, {640.0f, 180.0f}, [] {
+            LevelsManager::instance()->StartGroomingProcess();
+        }).gameObject();
+}
+
+GameObject& buildPlayView(MenuManager& menu, Transform& root, engine::Slider*& stepProgress,
+                          std::vector<engine::Image*>& stageIcons, GameObject*& cashIcon) {
+    GameObject& play = layer(root, "Play view");
+    menu.gamePlayPanel = play;
+    menu.moneyLabel = label(element(play.transform(), "Money", {0.2f, 0.95f}, {360.0f, 90.0f}), "0", 64.0f);
+    GameObject& coin = element(play.transform(), "Coin", {0.06f, 0.95f}, {80.0f, 80.0f});
+    menu.coinIcon = picture(coin, {0.98f, 0.80f, 0.20f, 1.0f});
+    cashIcon = &coin;
+    menu.progressSlider = bar(play.transform(), "Run progress", {0.5f, 0.985f}, {600.0f, 20.0f});
+    menu.topSliderCircle = element(play.transform(), "Top marker", {0.8f, 0.985f}, {40.0f, 40.0f});
+
+    GameObject& stages = element(play.transform(), "Stages", {0.5f, 0.88f}, {560.0f, 110.0f});
+    menu.groomingStagesHolder = stages;
+    for (int i = 0; i < 4; ++i) {
+        GameObject& icon = element(stages.transform(), "Stage", {0.125f + 0.25f * i, 0.5f}, {100.0f, 100.0f});
+        stageIcons.push_back(&picture(icon, glm::vec4(1.0f)));
+    }
+    GameObject& progress = element(play.transform(), "Step progress", {0.5f, 0.81f}, {700.0f, 40.0f});
+    menu.groomingProgressHolder = progress;
+    stepProgress = &bar(progress.transform(), "Bar", {0.5f, 0.5f}, {700.0f, 40.0f});
+
+    GameObject& goal = element(play.transform(), "Goal", {0.88f, 0.88f}, {200.0f, 200.0f});
+    picture(goal, kPanelColour);
+    menu.groomingGoalHolder = goal;
+    menu.groomingGoalImage =
+        picture(element(goal.transform(), "Picture", {0.5f, 0.5f}, {160.0f, 160.0f}), glm::vec4(1.0f));
+
+    GameObject& tutorial = element(play.transform(), "Tutorial", {0.5f, 0.25f}, {800.0f, 90.0f});
+    label(tutorial, "Drag over the pet", 60.0f);
+    menu.tutorialHolder = tutorial;
+
+    GameObject& chair = layer(play.transform(), "Chair buttons");
+    menu.groomingChairRotateButtonsHolder = chair;
+    button(chair.transform(), "Turn left", "<", {0.1f, 0.1f}, {160.0f, 160.0f},
+           [] { LevelsManager::instance()->RotateShopsGroomingChair(false); });
+    button(chair.transform(), "Turn right", ">", {0.9f, 0.1f}, {160.0f, 160.0f},
+           [] { LevelsManager::instance()->RotateShopsGroomingChair(true); });
+
+    menu.phaseDoneButton = button(play.transform(), "Step done", "DONE", {0.5f, 0.1f}, {480.0f, 170.0f},
+                                  [] { LevelsManager::instance()->MoveToNextGroomingProcess(); });
+    return play;
+}
+
+void buildResultViews(MenuManager& menu, Transform& root) {
+    GameObject& finished = layer(root, "Day finished view");
+    menu.gameFinishedPanel = finished;
+    GameObject& card = element(finished.transform(), "Card", {0.5f, 0.55f}, {800.0f, 700.0f});
+    picture(card, kPanelColour);
+    label(element(card.transform(), "Title", {0.5f, 0.85f}, {700.0f, 100.0f}), "DAY COMPLETE", 80.0f);
+    menu.earnedMoneyLabel =
+        label(element(card.transform(), "Earned", {0.5f, 0.6f}, {700.0f, 80.0f}), "", 64.0f);
+    menu.finalScoreLabel =
+        label(element(card.transform(), "Score", {0.5f, 0.45f}, {700.0f, 80.0f}), "", 64.0f);
+    button(card.transform(), "Next day", "NEXT DAY", {0.5f, 0.15f}, {560.0f, 160.0f},
+           [] { MenuManager::instance()->NextLevel(); });
+
+    GameObject& over = layer(root, "Game over view");
+    menu.gameOverPanel = over;
+    button(over.transform(), "Replay", "REPLAY", {0.5f, 0.4f}, {560.0f, 160.0f},
+           [] { MenuManager::instance()->ReplayLevel(); });
+
+    GameObject& start = layer(root, "Menu view");
+    menu.menuPanel = start;
+    button(start.transform(), "Play", "PLAY", {0.5f, 0.4f}, {560.0f, 160.0f},
+           [] { MenuManager::instance()->PlayGame(); });
+}
+
+void buildOverlays(MenuManager& menu, Transform& root) {
+    GameObject& highscore = element(root, "Highscore", {0.5f, 0.66f}, {700.0f, 120.0f});
+    label(highscore, "NEW HIGHSCORE!", 72.0f);
+    menu.highscoreHolder = highscore;
+    highscore.setActive(false);
+
+    GameObject& emoji = element(root, "Emoji", {0.5f, 0.62f}, {220.0f, 220.0f});
+    menu.emojiExpressionHolder = emoji;
+    emoji.setActive(false);
+    menu.emojiExpressionImg = picture(emoji, glm::vec4(1.0f));
+    menu.happyEmoji = {swatch({0.35f, 0.80f, 0.35f, 1.0f})};
+    menu.angryEmoji = {swatch({0.90f, 0.30f, 0.25f, 1.0f})};
+
+    GameObject& overlay = layer(root, "Transition overlay");
+    picture(overlay, {1.0f, 1.0f, 1.0f, 0.35f});
+    menu.transitionOverlayPanel = overlay;
+}
+
+} // namespace
+
+ShopInterface buildShopInterface() {
+    GameObject::create("Event System").addComponent<engine::EventSystem>();
+    auto& canvas = GameObject::create("Interface").addComponent<engine::Canvas>();
+    canvas.referenceResolution = {1080.0f, 1920.0f};
+    Transform& root = canvas.transform();
+    MenuManager& menu = canvas.gameObject().addComponent<MenuManager>();
+
+    engine::Text* dayLabel = nullptr;
+    engine::Slider* stepProgress = nullptr;
+    std::vector<engine::Image*> stageIcons;
+    GameObject* cashIcon = nullptr;
+    buildShopView(menu, root, dayLabel);
+    GameObject& play = buildPlayView(menu, root, stepProgress, stageIcons, cashIcon);
+    buildResultViews(menu, root);
+    buildOverlays(menu, root);
+    menu.coinCollectTr = GameObject::create("Coin target").transform();
+    return {menu, *dayLabel, *stepProgress, std::move(stageIcons), *cashIcon, play.transform()};
+}
+
+} // namespace content

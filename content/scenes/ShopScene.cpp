@@ -1,0 +1,78 @@
+#include "content/scenes/ShopScene.h"
+
+#include "content/interface/ShopInterface.h"
+#include "content/templates/Props.h"
+#include "content/templates/ShopTemplates.h"
+#include "content/templates/ToolTemplates.h"
+#include "engine/math/MathUtils.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshPrimitives.h"
+#include "engine/render/gl/Light.h"
+#include "game/core/DataManager.h"
+#include "game/core/GameManager.h"
+#include "game/core/MoneyManager.h"
+#include "game/presentation/CameraController.h"
+
+namespace content {
+namespace {
+
+using engine::GameObject;
+
+/// A camera pose at `position` looking at `target`.
+CameraScenePosition view(ScenePosType type, glm::vec3 position, glm::vec3 target) {
+    return {type, position, engine::eulerAngles(engine::lookRotation(target - position, {0.0f, 1.0f, 0.0f}))};
+}
+
+void addCamera() {
+    const CameraScenePosition shopView = view(ScenePosType::Default, {0.0f, 2.6f, -5.0f}, {0.0f, 1.1f, 1.0f});
+    auto& object = GameObject::create("Main Camera");
+    object.setTag("MainCamera");
+    object.transform().setPosition(shopView.pos);
+    object.transform().setRotation(engine::quatFromEuler(shopView.rot));
+    object.addComponent<engine::Camera>().clearColor = {0.93f, 0.86f, 0.78f, 1.0f};
+
+    auto& controller = object.addComponent<CameraController>();
+    controller.cameraTransitionSpeed = 2.0f;
+    const glm::vec3 pet{0.0f, GroomingLayout::kChairHeight + GroomingLayout::kPetRadius, 0.0f};
+    controller.cameraScenePositions = {
+        shopView,
+        view(ScenePosType::Washing, {0.0f, 2.0f, -2.8f}, pet),
+        view(ScenePosType::Drying, {0.4f, 2.0f, -2.8f}, pet),
+        view(ScenePosType::Grooming, {0.0f, 1.9f, -2.4f}, pet),
+        view(ScenePosType::Painting, {-0.4f, 1.9f, -2.4f}, pet),
+    };
+    controller.frontFXTr = marker(object, "Front effects", {0.0f, 0.0f, 1.0f});
+
+    auto& sun = GameObject::create("Sun");
+    sun.transform().setRotation(engine::quatFromEuler(50.0f, -30.0f, 0.0f));
+    sun.addComponent<engine::Light>();
+}
+
+void addRoom() {
+    GameObject& floor = prop("Floor", engine::MeshPrimitives::plane(14.0f, 14.0f),
+                             {0.78f, 0.70f, 0.62f, 1.0f}, glm::vec3(0.0f));
+    GameObject& ground = GameObject::create("Ground", &floor.transform());
+    ground.transform().setLocalPosition({0.0f, -0.5f, 0.0f});
+    ground.addComponent<engine::BoxCollider>().setSize({14.0f, 1.0f, 14.0f});
+    prop("Back wall", engine::MeshPrimitives::box({14.0f, 4.0f, 0.2f}), {0.92f, 0.90f, 0.84f, 1.0f},
+         {0.0f, 2.0f, 3.0f});
+}
+
+} // namespace
+
+void buildShopScene() {
+    addCamera();
+    addRoom();
+    const ShopInterface interface = buildShopInterface();
+    GameObject::create("Game").addComponent<GameManager>();
+    GameObject::create("Data").addComponent<DataManager>();
+    auto& money = GameObject::create("Money").addComponent<MoneyManager>();
+    money.cashImg = interface.cashIcon;
+    addEffects();
+    addPets();
+    addLevels(interface.dayLabel);
+    addTools(interface);
+}
+
+} // namespace content

@@ -1,0 +1,144 @@
+#include "content/templates/ShopTemplates.h"
+
+#include "content/templates/Props.h"
+#include "engine/render/MeshPrimitives.h"
+#include "engine/spline/Spline.h"
+#include "engine/ui/Text.h"
+#include "game/actors/NPCController.h"
+#include "game/levels/LevelController.h"
+#include "game/levels/LevelsManager.h"
+
+#include <fmt/format.h>
+
+namespace content {
+namespace {
+
+using engine::GameObject;
+using engine::MeshPrimitives;
+
+constexpr int kLevelTemplates = 4;
+constexpr int kRequestsPerPet = 5;
+constexpr int kPets = 2;
+
+/// A straight two-node spline under `parent`, in its local space.
+engine::Spline& straightSpline(GameObject& parent, const char* name, glm::vec3 from, glm::vec3 to) {
+    auto& spline = GameObject::create(name, &parent.transform()).addComponent<engine::Spline>();
+    spline.setAutoHandles(true);
+    spline.addNode({.position = from});
+    spline.addNode({.position = to});
+    return spline;
+}
+
+/// The shop: a counter the customers walk up to, from the left, and leave by the door on the right.
+void buildShop(GameObject& root) {
+    root.addComponent<ShopController>();
+    auto& shop = *root.getComponent<ShopController>();
+    prop("Counter", MeshPrimitives::box({3.0f, 1.0f, 0.8f}), {0.55f, 0.36f, 0.24f, 1.0f}, {0.0f, 0.5f, 0.0f},
+         &root.transform());
+    prop("Counter top", MeshPrimitives::box({3.1f, 0.06f, 0.9f}), {0.85f, 0.78f, 0.66f, 1.0f},
+         {0.0f, 1.03f, 0.0f}, &root.transform());
+    prop("Door", MeshPrimitives::box({1.2f, 2.2f, 0.1f}), {0.40f, 0.55f, 0.70f, 1.0f}, {4.0f, 1.1f, 2.5f},
+         &root.transform());
+    shop.walkStartTr = marker(root, "Walk start", {-4.5f, 0.0f, 1.0f});
+    shop.counterStandTr = marker(root, "Counter stand", {0.0f, 0.0f, 1.0f});
+    shop.counterPetPosTr = marker(root, "Counter spot", {0.0f, 1.1f, 0.0f});
+    shop.walkEndTr = marker(root, "Walk end", {4.0f, 0.0f, 2.3f});
+}
+
+/// The grooming area: a table with the chair on top, a water puddle and one part per grooming step.
+void buildLevel(GameObject& root, int index) {
+    auto& level = root.addComponent<LevelController>();
+    const glm::vec4 tableColours[] = {{0.62f, 0.75f, 0.85f, 1.0f},
+                                      {0.80f, 0.70f, 0.85f, 1.0f},
+                                      {0.70f, 0.85f, 0.70f, 1.0f},
+                                      {0.90f, 0.80f, 0.60f, 1.0f}};
+    const float chair = GroomingLayout::kChairHeight;
+    prop("Table", MeshPrimitives::box({1.6f, chair, 1.2f}), tableColours[index % 4],
+         {0.0f, chair / 2.0f, 0.0f}, &root.transform());
+    GameObject& puddle = prop("Puddle", MeshPrimitives::plane(1.3f, 1.0f), {0.45f, 0.70f, 0.95f, 1.0f},
+                              {0.0f, chair - 0.02f, 0.0f}, &root.transform());
+    level.washingPuddleTr = puddle.transform();
+    level.minPuddleYPos = chair - 0.02f;
+    level.maxPuddleYPos = chair + 0.02f;
+    level.rotatingDir = {0.0f, 15.0f, 0.0f};
+    engine::Transform& seat = marker(root, "Chair", {0.0f, chair, 0.0f});
+
+    struct Part {
+        GroomingElementType type;
+        glm::vec4 colour;
+    };
+    const Part parts[] = {{GroomingElementType::Wash, {0.55f, 0.80f, 0.95f, 1.0f}},
+                          {GroomingElementType::Dry, {0.95f, 0.75f, 0.45f, 1.0f}},
+                          {GroomingElementType::Scissors, {0.75f, 0.75f, 0.80f, 1.0f}},
+                          {GroomingElementType::Brush, {0.95f, 0.55f, 0.65f, 1.0f}}};
+    for (const Part& part : parts) {
+        // A back wall in the step's colour.
+        GameObject& holder =
+            prop(fmt::format("Area {}", static_cast<int>(part.type)), MeshPrimitives::box({4.0f, 3.0f, 0.1f}),
+                 part.colour, {0.0f, 1.5f, 1.5f}, &root.transform());
+        level.groomingSceneModels.push_back({.groomingType = part.type,
+                                             .sceneHolder = holder,
+                                             .groomingProgressTarget = 2.0f,
+                                             .groomingChairTr = seat});
+    }
+    // The tools run left to right in front of the pet and up from below its middle.
+    const float bottom = chair + GroomingLayout::kPetRadius - 0.25f;
+    for (const auto type :
+         {GroomingElementType::Wash, GroomingElementType::Dry, GroomingElementType::Brush}) {
+        level.movementSplineModels.push_back(
+            {type,
+             straightSpline(root, "Path across", {-1.5f, 0.0f, GroomingLayout::kToolDepth},
+                            {1.5f, 0.0f, GroomingLayout::kToolDepth}),
+             straightSpline(root, "Path up", {0.0f, bottom, 0.0f}, {0.0f, bottom + 1.25f, 0.0f})});
+    }
+}
+
+/// A customer: a body, a head and arms that hold the pet.
+void buildCustomer(LevelsManager& levels, int index) {
+    const glm::vec4 shirts[] = {
+        {0.85f, 0.35f, 0.30f, 1.0f}, {0.30f, 0.50f, 0.85f, 1.0f}, {0.45f, 0.70f, 0.35f, 1.0f}};
+    GameObject& figure = GameObject::create(fmt::format("Customer {}", index + 1));
+    auto& npc = figure.addComponent<NPCController>();
+    npc.walkSpeed = 3.0f;
+    npc.minMoney = 30.0f;
+    npc.maxMoney = 50.0f;
+    prop("Body", MeshPrimitives::box({0.6f, 1.1f, 0.4f}), shirts[index % 3], {0.0f, 0.95f, 0.0f},
+         &figure.transform());
+    prop("Legs", MeshPrimitives::box({0.5f, 0.4f, 0.35f}), {0.25f, 0.25f, 0.35f, 1.0f}, {0.0f, 0.2f, 0.0f},
+         &figure.transform());
+    prop("Head", MeshPrimitives::sphere(0.25f), {0.96f, 0.82f, 0.70f, 1.0f}, {0.0f, 1.8f, 0.0f},
+         &figure.transform());
+    npc.petAttachmentPivot = marker(figure, "Arms", {0.0f, 0.75f, 0.45f});
+    figure.setActive(false);
+    levels.nPCControllers.push_back(npc);
+}
+
+} // namespace
+
+void addLevels(engine::Text& dayLabel) {
+    auto& levels = GameObject::create("Levels").addComponent<LevelsManager>();
+    levels.currentLevelTMP = dayLabel;
+    levels.shopPrefab = engine::Prefab::create("Shop", buildShop);
+    for (int i = 0; i < kLevelTemplates; ++i) {
+        GameObject& level =
+            templateOf(fmt::format("Level {}", i + 1), [i](GameObject& root) { buildLevel(root, i); });
+        const std::vector<std::int32_t> pets =
+            i % 2 == 0 ? std::vector<std::int32_t>{0, 1} : std::vector<std::int32_t>{1, 0};
+        levels.levelPrefabs.push_back({level, std::make_shared<std::vector<std::int32_t>>(pets)});
+    }
+    const char* requestNames[] = {"Bath", "Fresh coat", "Spa day", "Show ready", "Quick wash"};
+    for (int p = 0; p < kPets; ++p) {
+        PetGroomRequests requests{p, {}};
+        for (int k = 0; k < kRequestsPerPet; ++k) {
+            const float shade = 0.4f + 0.12f * static_cast<float>(k);
+            requests.groomRequestModels.push_back(std::make_shared<GroomRequestModel>(
+                GroomRequestModel{requestNames[k], p, {swatch({shade, 0.6f, 1.0f - shade, 1.0f})}, false}));
+        }
+        levels.petGroomingRequests.push_back(std::move(requests));
+    }
+    for (int i = 0; i < 3; ++i) {
+        buildCustomer(levels, i);
+    }
+}
+
+} // namespace content
