@@ -25,6 +25,7 @@ struct Options {
     float fixedStep = 0.0f;
     std::string socialAppId;
     std::string screenshot;
+    bool autoplay = false;
 };
 
 /// Starts the renderer: a window unless `headless`, falling back to headless when no window opens.
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     cli.add_option("--seed", options.seed, "Seed of the random generator");
     cli.add_option("--fixed-step", options.fixedStep, "Game time per frame in seconds instead of the clock")
         ->check(CLI::Range(0.0001f, 1.0f));
+    cli.add_flag("--autoplay", options.autoplay, "Play the day by itself through pointer input, then quit");
     cli.add_option("--screenshot", options.screenshot,
                    "Save the last frame as this PNG file when the run ends");
     // The client token is a secret: it comes from the environment only, never from the command line.
@@ -112,7 +114,7 @@ int main(int argc, char** argv) {
     engine::Log::info(fmt::format("Grooming Shop starting ({}), data folder {}",
                                   config.headless ? "headless" : "window",
                                   engine::DataFolder::resolve().string()));
-    content::registerGameScenes();
+    content::registerGameScenes(options.autoplay);
     engine::SceneManager::loadScene(0);
     int status = app.run();
     if (!options.screenshot.empty() && !engine::RenderSystem::savePng(options.screenshot)) {

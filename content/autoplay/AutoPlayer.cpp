@@ -1,0 +1,141 @@
+#include "content/autoplay/AutoPlayer.h"
+
+#include "engine/core/Application.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/UIRect.h"
+#include "game/actors/PetController.h"
+#include "game/actors/PetsManager.h"
+#include "game/core/GameManager.h"
+#include "game/core/MoneyManager.h"
+#include "game/levels/LevelController.h"
+#include "game/levels/LevelsManager.h"
+#include "game/presentation/MenuManager.h"
+#include "game/tools/GroomingElementAnimator.h"
+#include "game/tools/GroomingElementController.h"
+
+#include <fmt/format.h>
+
+namespace content {
+namespace {
+
+bool shown(const engine::GameObject* object) {
+    return object && object->activeInHierarchy();
+}
+
+/// Screen position of the current pet's body, or none while no pet is in view.
+std::optional<glm::vec2> petOnScreen() {
+    const auto& pet = PetsManager::instance()->currentPetModel;
+    const engine::Camera* camera = engine::Camera::main();
+    if (!pet || !pet->petController || !pet->petController->washingModel || !camera) {
+        return std::nullopt;
+    }
+    const engine::Transform* body = pet->petController->washingModel->transform().find("Body");
+    const glm::vec3 point =
+        camera->worldToScreenPoint(body ? body->position() : pet->petController->transform().position());
+    if (point.z <= 0.0f) {
+        return std::nullopt;
+    }
+    return glm::vec2(point);
+}
+
+} // namespace
+
+void AutoPlayer::update() {
+    if (finished_) {
+        return;
+    }
+    if (tapped_) {
+        tapped_ = false;
+        release();
+        return;
+    }
+    LevelsManager& levels = *LevelsManager::instance();
+    MenuManager& menu = *MenuManager::instance();
+    if (levels.finishedCurrentLevel && shown(menu.gameFinishedPanel.get())) {
+        release();
+        finishDay();
+        return;
+    }
+    if (shown(menu.tapToStartButton.get())) {
+        tap(*menu.tapToStartButton);
+        return;
+    }
+    const LevelController* level =
+        levels.currentLevelModel ? levels.currentLevelModel->levelController.get() : nullptr;
+    const bool grooming = !levels.isInShopScene && level && !level->isSwitchingGroomingStep &&
+                          GameManager::instance()->gameState() == GameState::Started;
+    if (!grooming) {
+        release();
+        return;
+    }
+    if (stepDone() && menu.phaseDoneButton && shown(&menu.phaseDoneButton->gameObject())) {
+        tap(menu.phaseDoneButton->gameObject());
+        return;
+    }
+    dragOverPet();
+}
+
+void AutoPlayer::tap(const engine::GameObject& button) {
+    if (held_) {
+        release();
+        return;
+    }
+    if (const auto* rect = button.getComponent<engine::UIRect>()) {
+        const engine::Rect area = rect->screenRect();
+        const glm::vec2 centre = area.min() + area.size() * 0.5f;
+        engine::Input::pointerDown(centre);
+        held_ = centre;
+        tapped_ = true;
+    }
+}
+
+void AutoPlayer::dragOverPet() {
+    const GroomingElementController* tools = GroomingElementController::instance();
+    if (!tools->currentGroomingElement || !shown(tools->currentGroomingElement->obj.get())) {
+        release();
+        return;
+    }
+    if (!held_) {
+        const auto pet = petOnScreen();
+        if (!pet) {
+            return;
+        }
+        engine::Input::pointerDown(*pet);
+        held_ = *pet;
+        dragFrame_ = 0;
+        return;
+    }
+    // Out to one side, over to the other and back to the middle.
+    const int phase = dragFrame_++ % (4 * dragFrames);
+    const bool right = phase < dragFrames || phase >= 3 * dragFrames;
+    held_->x += right ? dragPixels : -dragPixels;
+    engine::Input::pointerMove(*held_);
+}
+
+void AutoPlayer::release() {
+    if (held_) {
+        engine::Input::pointerUp(*held_);
+        held_.reset();
+    }
+}
+
+bool AutoPlayer::stepDone() {
+    const auto& tool = GroomingElementController::instance()->currentGroomingElement;
+    return tool && tool->groomingElementAnimator &&
+           tool->groomingElementAnimator->groomingProgress >=
+               tool->groomingElementAnimator->groomingProgressTarget;
+}
+
+void AutoPlayer::finishDay() {
+    finished_ = true;
+    engine::Log::info(fmt::format("Autoplay: day {} finished with {} in the till.",
+                                  LevelsManager::instance()->currentLevel() - 1,
+                                  MoneyManager::instance()->currentMoney()));
+    engine::Application::current()->quit();
+}
+
+} // namespace content
