@@ -45,7 +45,7 @@ void addEffects() {
                 particles.emission.rateOverTime = kind.rate;
                 particles.main.startLifetime = {0.5f, 1.0f};
                 particles.main.startSpeed = {0.5f, 1.5f};
-                particles.main.startSize = {0.03f, 0.08f};
+                particles.main.startSize = {0.015f, 0.04f};
                 particles.main.startColor = kind.colour;
                 particles.shape.radius = 0.1f;
             });

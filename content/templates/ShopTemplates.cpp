@@ -61,7 +61,10 @@ void buildLevel(GameObject& root, int index) {
     level.minPuddleYPos = chair - 0.02f;
     level.maxPuddleYPos = chair + 0.02f;
     level.rotatingDir = {0.0f, 15.0f, 0.0f};
-    engine::Transform& seat = marker(root, "Chair", {0.0f, chair, 0.0f});
+    // Each step turns the chair to 130 degrees; its base turns it on, so the pet faces the camera.
+    engine::Transform& base = marker(root, "Chair base", {0.0f, chair, 0.0f});
+    base.setLocalEulerAngles({0.0f, 50.0f, 0.0f});
+    engine::Transform& seat = marker(base.gameObject(), "Chair");
 
     struct Part {
         GroomingElementType type;
@@ -108,7 +111,7 @@ void buildCustomer(LevelsManager& levels, int index) {
          &figure.transform());
     prop("Head", MeshPrimitives::sphere(0.25f), {0.96f, 0.82f, 0.70f, 1.0f}, {0.0f, 1.8f, 0.0f},
          &figure.transform());
-    npc.petAttachmentPivot = marker(figure, "Arms", {0.0f, 0.75f, 0.45f});
+    npc.petAttachmentPivot = marker(figure, "Arms", {0.6f, 1.1f, 0.35f});
     figure.setActive(false);
     levels.nPCControllers.push_back(npc);
 }

@@ -18,7 +18,7 @@ struct GroomingLayout {
 
 /// The pooled effects and the money decks a customer pays with.
 void addEffects();
-/// The pet templates: two pets without fur, washed and dried.
+/// The pet templates: two pets without fur, washed and dried; the first one is painted too.
 void addPets();
 /// The levels manager: the shop (counter, walk path, door), the level templates with their grooming
 /// area, the request templates and the customer figures; `dayLabel` shows the day.
