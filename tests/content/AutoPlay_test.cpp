@@ -5,8 +5,8 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -15,34 +15,56 @@ using plumo::test::runProgram;
 /// The balance of a fresh install.
 constexpr float kFreshMoney = 7.5f;
 
-std::string readAll(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-TEST(AutoPlay, PlaysTheFirstDayThroughPointerInputAndSavesTheTakings) {
-    plumo::test::TempDir data;
-    const auto r = runProgram("grooming-shop", {"--headless", "--autoplay", "--frames", "3000", "--data-dir",
+/// Plays one day by itself in `data`; fails the test unless it ends cleanly after `lines`, in order.
+void playDay(const plumo::test::TempDir& data, const std::vector<std::string>& lines) {
+    const auto r = runProgram("grooming-shop", {"--headless", "--autoplay", "--frames", "4000", "--data-dir",
                                                 data.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    // The customer's pet is washed and dried, the customer pays and the day ends before the frame limit.
-    const std::string lines[] = {"Main scene loaded.", "Clean up element: Wash", "Clean up element: Dry",
-                                 "Autoplay: day 1 finished", "Grooming Shop stopped."};
     std::size_t at = 0;
     for (const std::string& line : lines) {
         at = r.output.find(line, at);
         ASSERT_NE(at, std::string::npos) << "missing, or out of order: " << line << "\n" << r.output;
     }
-    EXPECT_NE(readAll(data.path() / "analytics.jsonl").find("\"finished_grooming\""), std::string::npos);
+    EXPECT_NE(r.output.find("Grooming Shop stopped.", at), std::string::npos) << r.output;
+}
 
+/// The balance in the save file, or 0 (with a failure) without a readable save.
+float savedMoney(const plumo::test::TempDir& data) {
     const auto save = engine::loadDocument(data.path() / "loc_gd_v2.dat", GameData::kDocumentType,
                                            GameData::kDocumentVersion);
-    ASSERT_TRUE(save) << r.output;
+    if (!save) {
+        ADD_FAILURE() << "no save was written at quit";
+        return 0.0f;
+    }
     const auto game = GameData::FromDocument(save.value());
-    ASSERT_TRUE(game);
-    EXPECT_GT(game.value().money, kFreshMoney) << "the customer's money was banked";
+    EXPECT_TRUE(game) << "the save holds the game's data";
+    return game ? game.value().money : 0.0f;
+}
+
+/// Grooming requests finished so far, as reported to analytics.
+int finishedRequests(const plumo::test::TempDir& data) {
+    std::ifstream in(data.path() / "analytics.jsonl");
+    int count = 0;
+    for (std::string line; std::getline(in, line);) {
+        count += line.find("\"finished_grooming\"") != std::string::npos ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(AutoPlay, PlaysDaysThroughPointerInputAndSavesTheTakings) {
+    plumo::test::TempDir data;
+    // Day 1: one customer, whose pet is washed, dried and painted; the customer pays and the day ends
+    // before the frame limit.
+    playDay(data, {"Main scene loaded.", "Clean up element: Wash", "Clean up element: Dry", "Select color: 0",
+                   "Clean up element: Brush", "Autoplay: day 1 finished"});
+    EXPECT_EQ(finishedRequests(data), 1);
+    const float afterFirstDay = savedMoney(data);
+    EXPECT_GT(afterFirstDay, kFreshMoney) << "the customer's money was banked";
+
+    // Day 2 goes on from the save with two customers.
+    playDay(data, {"Main scene loaded.", "Autoplay: day 2 finished"});
+    EXPECT_EQ(finishedRequests(data), 3);
+    EXPECT_GT(savedMoney(data), afterFirstDay);
 }
 
 } // namespace
