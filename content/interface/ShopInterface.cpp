@@ -202,7 +202,7 @@ ShopInterface buildShopInterface() {
     buildResultViews(menu, root);
     buildOverlays(menu, root);
     menu.coinCollectTr = GameObject::create("Coin target").transform();
-    return {menu, *dayLabel, *stepProgress, std::move(stageIcons), *cashIcon, play.transform()};
+    return {*dayLabel, *stepProgress, std::move(stageIcons), *cashIcon, play.transform()};
 }
 
 } // namespace content

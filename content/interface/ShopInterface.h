@@ -1,19 +1,19 @@
 #pragma once
 
-#include "engine/ui/Text.h"
-
-class MenuManager;
+#include <vector>
 
 namespace engine {
-class Slider;
+class GameObject;
 class Image;
+class Slider;
+class Text;
+class Transform;
 } // namespace engine
 
 namespace content {
 
 /// The screen-space parts of the main scene that other managers take over.
 struct ShopInterface {
-    MenuManager& menu;
     /// Shows "DAY {0}" in the shop view.
     engine::Text& dayLabel;
     /// The grooming step's progress bar.

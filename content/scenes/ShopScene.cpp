@@ -1,6 +1,9 @@
 #include "content/scenes/ShopScene.h"
 
 #include "content/interface/ShopInterface.h"
+#include "content/templates/EffectTemplates.h"
+#include "content/templates/GroomingLayout.h"
+#include "content/templates/PetTemplates.h"
 #include "content/templates/Props.h"
 #include "content/templates/ShopTemplates.h"
 #include "content/templates/ToolTemplates.h"

@@ -1,5 +1,6 @@
+#include "content/templates/EffectTemplates.h"
+
 #include "content/templates/Props.h"
-#include "content/templates/ShopTemplates.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"

@@ -1,5 +1,7 @@
+#include "content/templates/PetTemplates.h"
+
+#include "content/templates/GroomingLayout.h"
 #include "content/templates/Props.h"
-#include "content/templates/ShopTemplates.h"
 #include "engine/paint/PaintCanvas.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/SphereCollider.h"

@@ -1,5 +1,6 @@
 #include "content/templates/ShopTemplates.h"
 
+#include "content/templates/GroomingLayout.h"
 #include "content/templates/Props.h"
 #include "engine/render/MeshPrimitives.h"
 #include "engine/spline/Spline.h"
@@ -31,8 +32,7 @@ engine::Spline& straightSpline(GameObject& parent, const char* name, glm::vec3 f
 
 /// The shop: a counter the customers walk up to, from the left, and leave by the door on the right.
 void buildShop(GameObject& root) {
-    root.addComponent<ShopController>();
-    auto& shop = *root.getComponent<ShopController>();
+    auto& shop = root.addComponent<ShopController>();
     prop("Counter", MeshPrimitives::box({3.0f, 1.0f, 0.8f}), {0.55f, 0.36f, 0.24f, 1.0f}, {0.0f, 0.5f, 0.0f},
          &root.transform());
     prop("Counter top", MeshPrimitives::box({3.1f, 0.06f, 0.9f}), {0.85f, 0.78f, 0.66f, 1.0f},
