@@ -201,6 +201,11 @@ ShopInterface buildShopInterface() {
     GameObject& play = buildPlayView(menu, root, stepProgress, stageIcons, cashIcon);
     buildResultViews(menu, root);
     buildOverlays(menu, root);
+    // The day opens in the shop view; the game shows the other views when it needs them.
+    for (const auto& view :
+         {menu.gamePlayPanel, menu.gameFinishedPanel, menu.gameOverPanel, menu.menuPanel}) {
+        view->setActive(false);
+    }
     menu.coinCollectTr = GameObject::create("Coin target").transform();
     return {*dayLabel, *stepProgress, std::move(stageIcons), *cashIcon, play.transform()};
 }
