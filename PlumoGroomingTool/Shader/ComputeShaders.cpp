@@ -1,9 +1,17 @@
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
 
+#include "PlumoGroomingTool/Shader/AssembleIndicesKernel.h"
+#include "PlumoGroomingTool/Shader/AssembleVisibleTrianglesIndicesKernel.h"
+#include "PlumoGroomingTool/Shader/BitonicInitKeysKernel.h"
+#include "PlumoGroomingTool/Shader/BitonicSortKernel.h"
+#include "PlumoGroomingTool/Shader/DistanceAndVisibilityKernel.h"
+#include "PlumoGroomingTool/Shader/FrustumCullingAndLodOnlyKernel.h"
+#include "PlumoGroomingTool/Shader/InitializeTrianglesKernel.h"
 #include "PlumoGroomingTool/Shader/MeshBakeFullKernel.h"
 #include "PlumoGroomingTool/Shader/MeshBakeKernel.h"
 #include "PlumoGroomingTool/Shader/MeshBufferCopyKernel.h"
 #include "PlumoGroomingTool/Shader/MeshRayCastKernel.h"
+#include "PlumoGroomingTool/runtime/CullAndSortController.h"
 #include "PlumoGroomingTool/runtime/ShaderID.h"
 #include "engine/gpu/ComputeShader.h"
 #include "engine/resources/Resources.h"
@@ -28,6 +36,10 @@ void registerComputeShaders() {
     add<MeshBakeKernel, MeshRayCastKernel>(ShaderID::MESH_BAKER_CS_NAME);
     add<MeshBakeFullKernel>(ShaderID::MESH_BAKER_FULL_CS_NAME);
     add<MeshBufferCopyKernel>("MeshBufferToNativeCode");
+    add<InitializeTrianglesKernel, DistanceAndVisibilityKernel, AssembleIndicesKernel,
+        AssembleVisibleTrianglesIndicesKernel, FrustumCullingAndLodOnlyKernel>(
+        CullAndSortController::CULLING_CS_NAME);
+    add<BitonicInitKeysKernel, BitonicSortKernel>(CullAndSortController::BITONIC_SORT_CS_NAME);
 }
 
 } // namespace PlumoGroomingTool

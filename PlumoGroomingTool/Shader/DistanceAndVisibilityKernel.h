@@ -1,0 +1,28 @@
+#pragma once
+
+#include "PlumoGroomingTool/Shader/CullingTriangle.h"
+#include "PlumoGroomingTool/Shader/TriangleCuller.h"
+#include "engine/gpu/AppendBufferView.h"
+#include "engine/gpu/ComputeKernel.h"
+
+#include <span>
+
+namespace PlumoGroomingTool {
+
+/// Kernel "DistanceAndVisibility" of "CullingComputeShader": for each of the first "trianglesCount" records
+/// of "triangles", stores the triangle's camera distance (negative when it is culled, see `TriangleCuller`)
+/// and appends each visible triangle to "visibleTriangles". One thread per triangle, groups of 256.
+class DistanceAndVisibilityKernel : public engine::ComputeKernel {
+public:
+    DistanceAndVisibilityKernel();
+    void bind(engine::KernelBindings& bindings) override;
+    void execute(const engine::KernelThread& thread) const override;
+
+private:
+    TriangleCuller culler_;
+    std::span<CullingTriangle> triangles_;
+    engine::AppendBufferView<CullingTriangle> visible_;
+    std::size_t count_ = 0;
+};
+
+} // namespace PlumoGroomingTool

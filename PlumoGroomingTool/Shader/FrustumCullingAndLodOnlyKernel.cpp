@@ -1,0 +1,33 @@
+#include "PlumoGroomingTool/Shader/FrustumCullingAndLodOnlyKernel.h"
+
+#include "PlumoGroomingTool/runtime/CSThread.h"
+#include "PlumoGroomingTool/runtime/ShaderID.h"
+#include "engine/gpu/KernelBindings.h"
+
+#include <algorithm>
+
+namespace PlumoGroomingTool {
+
+FrustumCullingAndLodOnlyKernel::FrustumCullingAndLodOnlyKernel()
+    : ComputeKernel("FrustomCullingAndLodOnly", {CSThread::GROUP_SIZE, 1, 1}) {}
+
+void FrustumCullingAndLodOnlyKernel::bind(engine::KernelBindings& bindings) {
+    culler_ = TriangleCuller(bindings);
+    indices_ = bindings.buffer<std::uint32_t>(ShaderID::MESH_INDEX_BUFFER);
+    triangles_ = bindings.buffer<const CullingTriangle>(ShaderID::TRIANGLES);
+    const auto triangles = static_cast<std::size_t>(std::max(bindings.getInt(ShaderID::TRIANGLES_COUNT), 0));
+    count_ = std::min({triangles, triangles_.size(), indices_.size() / 3});
+}
+
+void FrustumCullingAndLodOnlyKernel::execute(const engine::KernelThread& thread) const {
+    const std::size_t t = thread.dispatchThreadId.x;
+    if (t >= count_) {
+        return;
+    }
+    const CullingTriangle& triangle = triangles_[t];
+    const glm::uvec3 written =
+        culler_.test(triangle).visible ? triangle.indices : glm::uvec3(triangle.indices.x);
+    std::copy_n(&written[0], 3, &indices_[t * 3]);
+}
+
+} // namespace PlumoGroomingTool

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "PlumoGroomingTool/Shader/CullingTriangle.h"
+#include "PlumoGroomingTool/Shader/TriangleCuller.h"
+#include "engine/gpu/ComputeKernel.h"
+
+#include <cstdint>
+#include <span>
+
+namespace PlumoGroomingTool {
+
+/// Kernel "FrustomCullingAndLodOnly" of "CullingComputeShader": for each of the first "trianglesCount"
+/// records of "triangles", writes at the triangle's own place in "meshIndexBuffer" its indices when it is
+/// visible (see `TriangleCuller`), else its first index three times, which draws nothing. One thread per
+/// triangle, groups of 256.
+class FrustumCullingAndLodOnlyKernel : public engine::ComputeKernel {
+public:
+    FrustumCullingAndLodOnlyKernel();
+    void bind(engine::KernelBindings& bindings) override;
+    void execute(const engine::KernelThread& thread) const override;
+
+private:
+    TriangleCuller culler_;
+    std::span<std::uint32_t> indices_;
+    std::span<const CullingTriangle> triangles_;
+    std::size_t count_ = 0;
+};
+
+} // namespace PlumoGroomingTool

@@ -1,0 +1,63 @@
+#include "PlumoGroomingTool/Shader/TriangleCuller.h"
+
+#include "PlumoGroomingTool/runtime/ShaderID.h"
+#include "engine/gpu/KernelBindings.h"
+#include "engine/render/VertexLayout.h"
+
+#include <algorithm>
+#include <glm/geometric.hpp>
+
+namespace PlumoGroomingTool {
+
+TriangleCuller::TriangleCuller(engine::KernelBindings& bindings)
+    : vertices_(bindings, ShaderID::FUR_MESH_BUFFER, bindings.getInt(ShaderID::VERTEX_BUFFER_STRIDE),
+                RawVertexReader::layoutOf({engine::VertexAttribute::Position})),
+      viewProjection_(bindings.getMatrix(ShaderID::ORBIX_MATRIX_MVP)),
+      cameraPosition_(bindings.getVector(ShaderID::WORLD_SPACE_CAMERA_POSITION)),
+      frustumCulling_(bindings.getInt(ShaderID::IS_FRUSTUM_CULLING_ENABLED) == 1),
+      skipStrands_(
+          static_cast<std::uint32_t>(std::max(bindings.getInt(ShaderID::LOD_SKIP_STRANDS_COUNT), 0))) {}
+
+bool TriangleCuller::keepsStrand(std::uint32_t strand) const {
+    return skipStrands_ <= 1 || strand % skipStrands_ == 0;
+}
+
+TriangleCuller::Result TriangleCuller::test(const CullingTriangle& triangle) const {
+    glm::vec3 positions[3];
+    for (int k = 0; k < 3; ++k) {
+        const std::uint32_t index = triangle.indices[k];
+        if (index >= vertices_.count()) {
+            return {};
+        }
+        positions[k] = vertices_.read<glm::vec3>(index, 0);
+    }
+    const glm::vec3 centre = (positions[0] + positions[1] + positions[2]) / 3.0f;
+    Result result{keepsStrand(triangle.strand), glm::distance(centre, cameraPosition_)};
+    if (result.visible && frustumCulling_) {
+        glm::vec4 clip[3];
+        for (int k = 0; k < 3; ++k) {
+            clip[k] = viewProjection_ * glm::vec4(positions[k], 1.0f);
+        }
+        result.visible = !outsideFrustum(clip);
+    }
+    return result;
+}
+
+bool TriangleCuller::outsideFrustum(const glm::vec4 (&clip)[3]) {
+    // Clip space of the view volume: -w <= x, y, z <= w. A triangle is culled only when all three vertices
+    // lie beyond the same plane, so triangles crossing the border stay.
+    for (int axis = 0; axis < 3; ++axis) {
+        bool allBelow = true;
+        bool allAbove = true;
+        for (const glm::vec4& c : clip) {
+            allBelow = allBelow && c[axis] < -c.w;
+            allAbove = allAbove && c[axis] > c.w;
+        }
+        if (allBelow || allAbove) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace PlumoGroomingTool
