@@ -3,13 +3,14 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/render/gl/RenderSystem.h"
 #include "engine/services/SocialSdk.h"
 #include "engine/storage/DataFolder.h"
 
 #include <CLI/CLI.hpp>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -23,12 +24,25 @@ struct Options {
     uint32_t seed = 1;
     float fixedStep = 0.0f;
     std::string socialAppId;
+    std::string screenshot;
 };
 
-bool displayAvailable() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
+/// Starts the renderer: a window unless `headless`, falling back to headless when no window opens.
+/// Returns whether it runs headless, or nothing (with the reason printed) when no renderer starts.
+std::optional<bool> startRenderer(bool headless) {
+    if (!headless) {
+        const auto window = engine::RenderSystem::start({.headless = false});
+        if (window) {
+            return false;
+        }
+        engine::Log::warning(fmt::format("{} Running headless.", window.error));
+    }
+    const auto offscreen = engine::RenderSystem::start({.headless = true});
+    if (!offscreen) {
+        std::cerr << "error: " << offscreen.error << "\n";
+        return std::nullopt;
+    }
+    return true;
 }
 
 } // namespace
@@ -43,6 +57,8 @@ int main(int argc, char** argv) {
     cli.add_option("--seed", options.seed, "Seed of the random generator");
     cli.add_option("--fixed-step", options.fixedStep, "Game time per frame in seconds instead of the clock")
         ->check(CLI::Range(0.0001f, 1.0f));
+    cli.add_option("--screenshot", options.screenshot,
+                   "Save the last frame as this PNG file when the run ends");
     // The client token is a secret: it comes from the environment only, never from the command line.
     cli.add_option("--social-app-id", options.socialAppId,
                    "Social SDK app identifier (else $GROOMING_SHOP_SOCIAL_APP_ID; the client token is read "
@@ -73,8 +89,13 @@ int main(int argc, char** argv) {
         engine::SocialSdk::configure(social);
     }
 
+    const std::optional<bool> headless =
+        startRenderer(options.headless || !engine::RenderSystem::hasDisplay());
+    if (!headless) {
+        return 1;
+    }
     engine::ApplicationConfig config;
-    config.headless = options.headless || !displayAvailable();
+    config.headless = *headless;
     config.seed = options.seed;
     if (options.fixedStep > 0.0f) {
         config.fixedFrameStep = options.fixedStep;
@@ -93,7 +114,11 @@ int main(int argc, char** argv) {
                                   engine::DataFolder::resolve().string()));
     content::registerGameScenes();
     engine::SceneManager::loadScene(0);
-    const int status = app.run();
+    int status = app.run();
+    if (!options.screenshot.empty() && !engine::RenderSystem::savePng(options.screenshot)) {
+        status = 1;
+    }
+    engine::RenderSystem::stop();
     engine::Log::info("Grooming Shop stopped.");
     return status;
 }

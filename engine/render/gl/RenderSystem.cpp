@@ -1,0 +1,127 @@
+#include "engine/render/gl/RenderSystem.h"
+
+#include "engine/core/FrameHooks.h"
+#include "engine/core/Log.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/render/Screen.h"
+#include "engine/render/gl/FrameRenderer.h"
+#include "engine/render/gl/HeadlessSurface.h"
+#include "engine/render/gl/WindowSurface.h"
+
+#include <cstdlib>
+#include <epoxy/gl.h>
+#include <memory>
+
+namespace engine {
+namespace {
+
+struct Running {
+    std::unique_ptr<RenderSurface> surface;
+    std::unique_ptr<FrameRenderer> renderer;
+    int inputHook = 0;
+};
+
+std::unique_ptr<Running>& running() {
+    static std::unique_ptr<Running> state;
+    return state;
+}
+
+void finishFrame(Running& state) {
+    const glm::ivec2 size = state.surface->drawableSize();
+    state.renderer->finishFrame(size);
+    if (state.surface->isWindow()) {
+        state.renderer->target().blitToDefault(size);
+        state.surface->present();
+    }
+}
+
+} // namespace
+
+RenderStartResult RenderSystem::start(const RenderSystemConfig& config) {
+    if (running()) {
+        return {"The renderer is already running."};
+    }
+    std::string error;
+    std::unique_ptr<RenderSurface> surface;
+    const glm::ivec2 size(config.width, config.height);
+    if (config.headless) {
+        surface = HeadlessSurface::open(size, error);
+    } else {
+        surface = WindowSurface::open(size, config.title, error);
+    }
+    if (!surface) {
+        return {error};
+    }
+    if (epoxy_gl_version() < 33) {
+        return {fmt::format("OpenGL 3.3 is needed; the context offers {}.{}.", epoxy_gl_version() / 10,
+                            epoxy_gl_version() % 10)};
+    }
+    auto state = std::make_unique<Running>();
+    state->renderer = std::make_unique<FrameRenderer>(surface->drawableSize());
+    state->surface = std::move(surface);
+    Running* raw = state.get();
+    if (raw->surface->isWindow()) {
+        raw->inputHook = FrameHooks::add(FramePhase::Input, [raw] { raw->surface->pumpEvents(); });
+    }
+    RenderPipeline::setBackend(
+        {[raw](Camera& camera) { raw->renderer->drawCamera(camera, raw->surface->drawableSize()); },
+         [raw] { finishFrame(*raw); }});
+    Screen::setSize(raw->surface->drawableSize().x, raw->surface->drawableSize().y);
+    Log::info(fmt::format("Rendering with OpenGL {} on {} ({}, {}x{}).",
+                          reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+                          reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                          raw->surface->isWindow() ? "window" : "headless", raw->surface->drawableSize().x,
+                          raw->surface->drawableSize().y));
+    running() = std::move(state);
+    return {};
+}
+
+void RenderSystem::stop() {
+    auto& state = running();
+    if (!state) {
+        return;
+    }
+    FrameHooks::remove(state->inputHook);
+    RenderPipeline::setBackend({});
+    state->renderer.reset(); // GL objects go while the context still exists
+    state.reset();
+}
+
+bool RenderSystem::isRunning() {
+    return running() != nullptr;
+}
+
+bool RenderSystem::hasDisplay() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+glm::ivec2 RenderSystem::screenSize() {
+    return running() ? running()->surface->drawableSize() : glm::ivec2(0);
+}
+
+FrameCapture RenderSystem::captureFrame() {
+    const auto& state = running();
+    if (!state || !state->renderer->hasFrame()) {
+        return {};
+    }
+    return state->renderer->target().read();
+}
+
+bool RenderSystem::savePng(const std::filesystem::path& path) {
+    return captureFrame().savePng(path);
+}
+
+const RenderStats& RenderSystem::stats() {
+    static const RenderStats none;
+    return running() ? running()->renderer->stats() : none;
+}
+
+void RenderSystem::resetStats() {
+    if (running()) {
+        running()->renderer->stats() = {};
+    }
+}
+
+} // namespace engine
