@@ -204,11 +204,7 @@ void Runtime::destroyImmediate(Object& object) {
     }
 }
 
-void Runtime::destroyComponentNow(Component& c) {
-    if (c.destroyed_) {
-        return;
-    }
-    deactivate(c);
+void Runtime::retire(Component& c) {
     c.destroyed_ = true;
     if (c.awoken_) {
         c.onDestroy();
@@ -216,6 +212,14 @@ void Runtime::destroyComponentNow(Component& c) {
     componentSequences.stopOwnedBy(&c);
     scheduler.stopOwnedBy(&c);
     cancelDelayedCalls(c, nullptr);
+}
+
+void Runtime::destroyComponentNow(Component& c) {
+    if (c.destroyed_) {
+        return;
+    }
+    deactivate(c);
+    retire(c);
     auto& list = c.gameObject().components_;
     auto it = std::find_if(list.begin(), list.end(), [&c](const auto& p) { return p.get() == &c; });
     if (it != list.end()) {
@@ -247,14 +251,7 @@ void Runtime::destroyObjectNow(GameObject& root) {
             continue;
         }
         for (size_t i = 0; i < ref->components_.size(); ++i) {
-            Component& c = *ref->components_[i];
-            c.destroyed_ = true;
-            if (c.awoken_) {
-                c.onDestroy();
-            }
-            componentSequences.stopOwnedBy(&c);
-            scheduler.stopOwnedBy(&c);
-            cancelDelayedCalls(c, nullptr);
+            retire(*ref->components_[i]);
         }
         scheduler.stopOwnedBy(ref.get());
     }

@@ -73,6 +73,8 @@ private:
     void deactivate(Component& c);
     void destroyObjectNow(GameObject& object);
     void destroyComponentNow(Component& component);
+    /// Marks a component destroyed, calls `onDestroy` and ends its sequences and delayed calls.
+    void retire(Component& component);
     void unloadScene(Scene& scene);
     void collectSubtree(GameObject& root, std::vector<GameObject*>& out);
     template <class F>

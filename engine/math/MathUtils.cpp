@@ -14,6 +14,12 @@ float wrap360(float degrees) {
     return r >= 360.0f ? 0.0f : r;
 }
 
+/// Per-step decay of the critically damped spring: an approximation of exp(-omega dt).
+float springDecay(float omega, float deltaTime) {
+    const float x = omega * deltaTime;
+    return 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+}
+
 } // namespace
 
 glm::quat angleAxis(float degrees, const glm::vec3& axis) {
@@ -129,8 +135,7 @@ float smoothDamp(float current, float target, float& velocity, float smoothTime,
         return current;
     }
     const float omega = 2.0f / smoothTime;
-    const float x = omega * deltaTime;
-    const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    const float decay = springDecay(omega, deltaTime);
     const float originalTarget = target;
     const float maxChange = maxSpeed * smoothTime;
     const float change = std::clamp(current - target, -maxChange, maxChange);
@@ -153,8 +158,7 @@ glm::vec3 smoothDamp(const glm::vec3& current, const glm::vec3& target, glm::vec
         return current;
     }
     const float omega = 2.0f / smoothTime;
-    const float x = omega * deltaTime;
-    const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    const float decay = springDecay(omega, deltaTime);
     glm::vec3 change = current - target;
     const float maxChange = maxSpeed * smoothTime;
     const float len = glm::length(change);

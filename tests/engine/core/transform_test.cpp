@@ -1,5 +1,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/math/MathUtils.h"
+#include "support/GlmExpect.h"
 #include "support/TestWorld.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -8,11 +9,7 @@ using namespace engine;
 
 namespace {
 
-void expectNear(const glm::vec3& a, const glm::vec3& b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
+using plumo::test::expectNear;
 
 class TransformTest : public plumo::test::TestWorld {};
 

@@ -5,6 +5,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/SkinnedMeshRenderer.h"
+#include "support/GlmExpect.h"
 #include "support/TestWorld.h"
 
 #include <cmath>
@@ -15,11 +16,7 @@ using namespace engine;
 
 namespace {
 
-void expectNear(const glm::vec3& actual, const glm::vec3& expected, float tolerance = 1e-5f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+using plumo::test::expectNear;
 
 /// The skinned vertex records of a renderer's output buffer.
 struct Pose {
@@ -120,9 +117,10 @@ TEST_F(SkinnedMeshRendererTest, BlendShapeThenLinearBlendSkinningMatchesTheHandC
         EXPECT_EQ(renderer->drawMatrix(), toWorld);
         for (std::size_t v = 0; v < 4; ++v) {
             SCOPED_TRACE(v);
-            expectNear(glm::vec3(toWorld * glm::vec4(pose.positions[v], 1.0f)), expected.positions[v]);
-            expectNear(glm::mat3(toWorld) * pose.normals[v], expected.normals[v]);
-            expectNear(glm::mat3(toWorld) * glm::vec3(pose.tangents[v]), glm::vec3(expected.tangents[v]));
+            expectNear(glm::vec3(toWorld * glm::vec4(pose.positions[v], 1.0f)), expected.positions[v], 1e-5f);
+            expectNear(glm::mat3(toWorld) * pose.normals[v], expected.normals[v], 1e-5f);
+            expectNear(glm::mat3(toWorld) * glm::vec3(pose.tangents[v]), glm::vec3(expected.tangents[v]),
+                       1e-5f);
             EXPECT_EQ(pose.tangents[v].w, expected.tangents[v].w);
         }
         if (c.withRootBone) {
