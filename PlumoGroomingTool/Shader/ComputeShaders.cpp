@@ -4,13 +4,20 @@
 #include "PlumoGroomingTool/Shader/AssembleVisibleTrianglesIndicesKernel.h"
 #include "PlumoGroomingTool/Shader/BitonicInitKeysKernel.h"
 #include "PlumoGroomingTool/Shader/BitonicSortKernel.h"
+#include "PlumoGroomingTool/Shader/CollideWithVerletNodesKernel.h"
+#include "PlumoGroomingTool/Shader/ConstructSignedDistanceFieldKernel.h"
 #include "PlumoGroomingTool/Shader/DistanceAndVisibilityKernel.h"
+#include "PlumoGroomingTool/Shader/FinalizeSignedDistanceFieldKernel.h"
 #include "PlumoGroomingTool/Shader/FrustumCullingAndLodOnlyKernel.h"
+#include "PlumoGroomingTool/Shader/InitializeSignedDistanceFieldKernel.h"
 #include "PlumoGroomingTool/Shader/InitializeTrianglesKernel.h"
 #include "PlumoGroomingTool/Shader/MeshBakeFullKernel.h"
 #include "PlumoGroomingTool/Shader/MeshBakeKernel.h"
 #include "PlumoGroomingTool/Shader/MeshBufferCopyKernel.h"
 #include "PlumoGroomingTool/Shader/MeshRayCastKernel.h"
+#include "PlumoGroomingTool/Shader/SDFColliderProperty.h"
+#include "PlumoGroomingTool/Shader/StepAndSolveKernel.h"
+#include "PlumoGroomingTool/Shader/VerletProperty.h"
 #include "PlumoGroomingTool/runtime/CullAndSortController.h"
 #include "PlumoGroomingTool/runtime/ShaderID.h"
 #include "engine/gpu/ComputeShader.h"
@@ -40,6 +47,10 @@ void registerComputeShaders() {
         AssembleVisibleTrianglesIndicesKernel, FrustumCullingAndLodOnlyKernel>(
         CullAndSortController::CULLING_CS_NAME);
     add<BitonicInitKeysKernel, BitonicSortKernel>(CullAndSortController::BITONIC_SORT_CS_NAME);
+    add<StepAndSolveKernel>(VerletProperty::COMPUTE_SHADER_NAME);
+    add<InitializeSignedDistanceFieldKernel, ConstructSignedDistanceFieldKernel,
+        FinalizeSignedDistanceFieldKernel, CollideWithVerletNodesKernel>(
+        SDFColliderProperty::COMPUTE_SHADER_NAME);
 }
 
 } // namespace PlumoGroomingTool

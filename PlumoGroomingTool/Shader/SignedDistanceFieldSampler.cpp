@@ -1,0 +1,85 @@
+#include "PlumoGroomingTool/Shader/SignedDistanceFieldSampler.h"
+
+#include "engine/gpu/KernelBindings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+
+namespace PlumoGroomingTool {
+
+namespace {
+
+/// Newton steps of `pushOut`; the field is close to linear near a surface, so one step usually suffices.
+constexpr int PUSH_STEPS = 3;
+
+} // namespace
+
+SignedDistanceFieldSampler::SignedDistanceFieldSampler(engine::KernelBindings& bindings, int fieldId)
+    : grid_(SignedDistanceGrid::fromBindings(bindings)) {
+    field_ = bindings.buffer<const float>(fieldId);
+    if (grid_.cellCount() > field_.size()) {
+        bindings.fail(fmt::format("the distance-field grid has {} cells, more than the {} of its buffer",
+                                  grid_.cellCount(), field_.size()));
+        return;
+    }
+    valid_ = grid_.numCellsX >= 2 && grid_.numCellsY >= 2 && grid_.numCellsZ >= 2 && !field_.empty();
+}
+
+std::optional<float> SignedDistanceFieldSampler::distance(const glm::vec3& position) const {
+    if (!valid_) {
+        return std::nullopt;
+    }
+    const glm::vec3 u = grid_.toCellCoordinates(position);
+    for (int axis = 0; axis < 3; ++axis) {
+        if (!(u[axis] >= 0.0f && u[axis] <= static_cast<float>(grid_.cells(axis) - 1))) {
+            return std::nullopt;
+        }
+    }
+    return sample(u);
+}
+
+glm::vec3 SignedDistanceFieldSampler::gradient(const glm::vec3& position) const {
+    const glm::vec3 u = grid_.toCellCoordinates(position);
+    glm::vec3 g{0.0f};
+    for (int axis = 0; axis < 3; ++axis) {
+        glm::vec3 step{0.0f};
+        step[axis] = 0.5f;
+        g[axis] = sample(u + step) - sample(u - step);
+    }
+    return g;
+}
+
+glm::vec3 SignedDistanceFieldSampler::pushOut(const glm::vec3& position, float margin) const {
+    glm::vec3 moved = position;
+    for (int i = 0; i < PUSH_STEPS; ++i) {
+        const std::optional<float> d = distance(moved);
+        if (!d || *d >= margin) {
+            break;
+        }
+        const glm::vec3 g = gradient(moved);
+        const float length = glm::length(g);
+        if (!(length > 1e-6f)) {
+            break;
+        }
+        moved += g / length * (margin - *d);
+    }
+    return moved - position;
+}
+
+float SignedDistanceFieldSampler::sample(glm::vec3 u) const {
+    glm::ivec3 i0;
+    glm::vec3 f;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float last = static_cast<float>(grid_.cells(axis) - 1);
+        u[axis] = std::clamp(u[axis], 0.0f, last);
+        i0[axis] = std::min(static_cast<int>(u[axis]), grid_.cells(axis) - 2);
+        f[axis] = u[axis] - static_cast<float>(i0[axis]);
+    }
+    const auto lerpX = [&](int y, int z) { return glm::mix(cell(i0.x, y, z), cell(i0.x + 1, y, z), f.x); };
+    const float z0 = glm::mix(lerpX(i0.y, i0.z), lerpX(i0.y + 1, i0.z), f.y);
+    const float z1 = glm::mix(lerpX(i0.y, i0.z + 1), lerpX(i0.y + 1, i0.z + 1), f.y);
+    return glm::mix(z0, z1, f.z);
+}
+
+} // namespace PlumoGroomingTool

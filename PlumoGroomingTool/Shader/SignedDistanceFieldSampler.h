@@ -1,0 +1,44 @@
+#pragma once
+
+#include "PlumoGroomingTool/Shader/SignedDistanceGrid.h"
+
+#include <glm/glm.hpp>
+#include <optional>
+#include <span>
+
+namespace engine {
+class KernelBindings;
+}
+
+namespace PlumoGroomingTool {
+
+/// A kernel's read view of a finished signed distance field: trilinear distances between cell centres,
+/// their gradient, and the push that moves a point out of the field.
+class SignedDistanceFieldSampler {
+public:
+    SignedDistanceFieldSampler() = default;
+    /// The field bound as `fieldId` with the grid of the dispatch's values. A grid with more cells than the
+    /// field holds fails the dispatch, so no read goes past the field.
+    SignedDistanceFieldSampler(engine::KernelBindings& bindings, int fieldId);
+
+    /// True when there is a grid of at least 2 cells along every axis to sample.
+    bool isValid() const { return valid_; }
+    /// The signed distance at `position`; none outside the cell centres of the grid.
+    std::optional<float> distance(const glm::vec3& position) const;
+    /// The direction of growing distance at `position` (not normalised).
+    glm::vec3 gradient(const glm::vec3& position) const;
+    /// The move that brings `position` to at least `margin` from the surface, outward along the gradient;
+    /// zero when it is already that far out or outside the grid.
+    glm::vec3 pushOut(const glm::vec3& position, float margin) const;
+
+private:
+    /// The trilinear value at cell coordinates `u`, clamped to the grid.
+    float sample(glm::vec3 u) const;
+    float cell(int x, int y, int z) const { return field_[grid_.cellIndex(x, y, z)]; }
+
+    SignedDistanceGrid grid_;
+    std::span<const float> field_;
+    bool valid_ = false;
+};
+
+} // namespace PlumoGroomingTool

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "PlumoGroomingTool/Shader/FurVertexView.h"
+#include "PlumoGroomingTool/Shader/SignedDistanceFieldSampler.h"
+#include "PlumoGroomingTool/Shader/VerletStrandSolver.h"
+#include "engine/gpu/ComputeKernel.h"
+
+#include <glm/glm.hpp>
+#include <span>
+
+namespace PlumoGroomingTool {
+
+/// Kernel "StepAndSolve" of "VerletSimulation": steps, relaxes and collides the strands of one fur layer,
+/// then lays the layer's fur-mesh vertices onto the simulated strands.
+///
+/// Each strand owns a block of "nearestPow" threads; the first thread of the block runs the whole strand
+/// (`VerletStrandSolver`), the others have nothing to do. Strand s of the layer owns the "strandPointsCount"
+/// nodes from "layerVertexStartIndex" + s × "strandPointsCount" (a node index) and node n the fur-mesh
+/// vertices 2n and 2n + 1, the two columns of its card row. Those vertices are placed on either side of the
+/// node, across the strand and facing "worldSpaceCameraPos", half the rest width away; their normal blends
+/// the source-mesh normal into the strand's own (facing the camera) by
+/// "sourceMeshNormalToStrandNormalPercent", and their tangent runs across the card. Colours and texture
+/// coordinates stay as the fur-mesh kernel wrote them.
+///
+/// Values: "verletNodes", "_RestPositions", "furMeshBuffer" (buffers), "furMeshBufferStride",
+/// "verletNodesCount", "layerStrandsCount", "worldSpaceCameraPos", "_Gravity", "_Decay", "deltaTime",
+/// "stepSize", "solverIterations", "shapeConstraintRoot", "shapeConstraintTip", "numberOfFixedNodesInStrand",
+/// the wind values and, with "HAS_COLLIDERS", "ColliderBuffer" and "CollidersCount"; with
+/// "COLLIDE_WITH_SOURCE_MESH", the grid, "g_SignedDistanceField_read_only" and "collisionMargin" (the margin
+/// of the colliders too); "USE_FORWARD_COLLISION".
+class StepAndSolveKernel : public engine::ComputeKernel {
+public:
+    StepAndSolveKernel();
+    void bind(engine::KernelBindings& bindings) override;
+    void execute(const engine::KernelThread& thread) const override;
+
+private:
+    /// Places the two vertices of every node of a simulated strand.
+    void writeVertices(std::span<VerletNode> strand, std::span<const VerletRestPosition> rest,
+                       std::size_t firstNode) const;
+
+    std::span<VerletNode> nodes_;
+    std::span<const VerletRestPosition> rest_;
+    FurVertexView vertices_;
+    SignedDistanceFieldSampler field_;
+    VerletStrandSolver solver_;
+    glm::vec3 camera_{0.0f};
+    float normalPercent_ = 0.0f;
+    std::size_t nodeCount_ = 0;
+    std::size_t layerStart_ = 0;
+    std::size_t strands_ = 0;
+    std::size_t strandPoints_ = 0;
+    std::size_t threadsPerStrand_ = 1;
+};
+
+} // namespace PlumoGroomingTool

@@ -1,0 +1,156 @@
+#include "PlumoGroomingTool/Shader/VerletStrandSolver.h"
+
+#include "PlumoGroomingTool/Shader/SignedDistanceFieldSampler.h"
+#include "PlumoGroomingTool/runtime/Extensions.h"
+#include "PlumoGroomingTool/simulation/ColliderHelper.h"
+#include "engine/render/Texture2D.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/constants.hpp>
+
+namespace PlumoGroomingTool {
+
+namespace {
+
+/// Texture coordinates per world unit of the wind distortion texture, sampled at the strand root.
+constexpr float DISTORTION_SCALE = 0.25f;
+/// Texture coordinates the distortion pattern drifts per second, along the wind, at a gust frequency of 1.
+constexpr float DISTORTION_DRIFT = 0.1f;
+/// How far a fully red or green texel tilts the wind.
+constexpr float DISTORTION_TILT = 0.5f;
+/// Gust factor: mean and swing.
+constexpr float GUST_MEAN = 0.75f;
+constexpr float GUST_SWING = 0.25f;
+
+/// The point of segment [a, b] nearest to `p`.
+glm::vec3 closestOnSegment(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b) {
+    const glm::vec3 ab = b - a;
+    const float lengthSquared = glm::dot(ab, ab);
+    const float t = lengthSquared > 0.0f ? std::clamp(glm::dot(p - a, ab) / lengthSquared, 0.0f, 1.0f) : 0.0f;
+    return a + ab * t;
+}
+
+} // namespace
+
+void VerletStrandSolver::solve(std::span<VerletNode> nodes, std::span<const VerletRestPosition> rest) const {
+    const std::size_t count = std::min(nodes.size(), rest.size());
+    if (count == 0) {
+        return;
+    }
+    const std::size_t fixed = std::min(count, static_cast<std::size_t>(1 + std::max(fixedNodes, 0)));
+    const float tipIndex = count > 1 ? static_cast<float>(count - 1) : 1.0f;
+    const glm::vec3 strandWind = windForce(rest[0].position);
+
+    for (std::size_t i = 0; i < count; ++i) {
+        VerletNode& node = nodes[i];
+        node.strandPosition = static_cast<float>(i) / tipIndex;
+        node.pinned = i < fixed ? 1.0f : 0.0f;
+        node.halfWidth = rest[i].halfWidth;
+        node.restLength = i > 0 ? glm::distance(rest[i].position, rest[i - 1].position) : 0.0f;
+        if (i < fixed) {
+            node.position = node.previousPosition = rest[i].position;
+            continue;
+        }
+        const glm::vec3 velocity = (node.position - node.previousPosition) * decay;
+        node.previousPosition = node.position;
+        node.position += velocity + (gravity + strandWind * rest[i].windWeight) * deltaTime;
+    }
+
+    for (int iteration = 0; iteration < iterations; ++iteration) {
+        for (std::size_t i = fixed; i < count; ++i) {
+            const float stiffness =
+                std::max(glm::mix(stiffnessRoot, stiffnessTip, nodes[i].strandPosition), 0.0f);
+            const float pull =
+                nodes[i].restLength > 0.0f ? stiffness * deltaTime / nodes[i].restLength : 0.0f;
+            const float share = 1.0f - std::pow(1.0f + pull, -stepSize);
+            const glm::vec3 target = nodes[i - 1].position + (rest[i].position - rest[i - 1].position);
+            nodes[i].position += (target - nodes[i].position) * share;
+        }
+        for (std::size_t i = std::max<std::size_t>(fixed, 1); i < count; ++i) {
+            const glm::vec3 segment = nodes[i].position - nodes[i - 1].position;
+            const float length = glm::length(segment);
+            if (!(length > 1e-12f)) {
+                continue;
+            }
+            const glm::vec3 correction = segment * ((length - nodes[i].restLength) / length);
+            if (i - 1 < fixed) {
+                nodes[i].position -= correction;
+            } else {
+                nodes[i - 1].position += correction * 0.5f;
+                nodes[i].position -= correction * 0.5f;
+            }
+        }
+        for (std::size_t i = fixed; i < count; ++i) {
+            collide(nodes[i]);
+        }
+    }
+    // Exact rest lengths, root to tip, then the colliders once more.
+    for (std::size_t i = fixed; i < count; ++i) {
+        const glm::vec3 segment = nodes[i].position - nodes[i - 1].position;
+        const float length = glm::length(segment);
+        if (length > 1e-12f) {
+            nodes[i].position = nodes[i - 1].position + segment * (nodes[i].restLength / length);
+        }
+        collide(nodes[i]);
+    }
+}
+
+glm::vec3 VerletStrandSolver::windForce(const glm::vec3& root) const {
+    if (wind.strength == 0.0f) {
+        return glm::vec3(0.0f);
+    }
+    glm::vec3 direction = wind.direction;
+    if (wind.distortion != nullptr) {
+        const glm::vec2 drift =
+            glm::vec2(direction.x, direction.z) * (wind.time * wind.gustFrequency * DISTORTION_DRIFT);
+        const glm::vec2 uv = glm::vec2(root.x, root.z) * DISTORTION_SCALE - drift;
+        const glm::vec4 texel = wind.distortion->getPixelBilinear(uv.x, uv.y);
+        const glm::vec3 tilted =
+            direction + glm::vec3(texel.r * 2.0f - 1.0f, 0.0f, texel.g * 2.0f - 1.0f) * DISTORTION_TILT;
+        if (glm::length(tilted) > 1e-6f) {
+            direction = glm::normalize(tilted);
+        }
+    }
+    const float phase = glm::two_pi<float>() * Extensions::rand(glm::vec2(root.x + root.y, root.z));
+    const float gust =
+        GUST_MEAN + GUST_SWING * std::sin(glm::two_pi<float>() * wind.gustFrequency * wind.time + phase);
+    return direction * (wind.strength * gust);
+}
+
+void VerletStrandSolver::collide(VerletNode& node) const {
+    for (const ColliderStruct& collider : colliders) {
+        const glm::vec3 nearest =
+            collider.position2 == ColliderHelper::SPHERE_COLLIDER_ID
+                ? collider.position
+                : closestOnSegment(node.position, collider.position, collider.position2);
+        const glm::vec3 away = node.position - nearest;
+        const float distance = glm::length(away);
+        const float reach = collider.radius + margin;
+        if (distance < reach) {
+            const glm::vec3 normal = distance > 1e-8f ? away / distance : glm::vec3(0.0f, 1.0f, 0.0f);
+            applyPush(node, normal * (reach - distance), forwardCollision);
+        }
+    }
+    if (field != nullptr) {
+        const glm::vec3 push = field->pushOut(node.position, margin);
+        if (push != glm::vec3(0.0f)) {
+            applyPush(node, push, forwardCollision);
+        }
+    }
+}
+
+void VerletStrandSolver::applyPush(VerletNode& node, const glm::vec3& push, bool forward) {
+    glm::vec3 velocity = node.position - node.previousPosition;
+    node.position += push;
+    if (forward) {
+        const glm::vec3 normal = glm::normalize(push);
+        const float into = glm::dot(velocity, normal);
+        if (into < 0.0f) {
+            velocity -= normal * into;
+        }
+    }
+    node.previousPosition = node.position - velocity;
+}
+
+} // namespace PlumoGroomingTool

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "PlumoGroomingTool/simulation/ColliderStruct.h"
+#include "PlumoGroomingTool/simulation/VerletNode.h"
+#include "PlumoGroomingTool/simulation/VerletRestPosition.h"
+
+#include <glm/glm.hpp>
+#include <span>
+
+namespace engine {
+class Texture2D;
+}
+
+namespace PlumoGroomingTool {
+
+class SignedDistanceFieldSampler;
+
+/// One Verlet step of one strand, with the values of a "StepAndSolve" dispatch. Written for one invocation
+/// per strand: `solve` reads and writes only the nodes it is given.
+///
+/// The step, for a strand of nodes 0 (root) … n − 1 (tip):
+/// 1. The root and the `fixedNodes` nodes after it take their rest positions and stand still.
+/// 2. Every other node moves on by its velocity times `decay` plus (gravity + wind) × `deltaTime`. Forces
+///    are per-second drifts: a constant force moves a free node at most force / (1 − decay) per second.
+/// 3. `iterations` times: each free node is pulled toward its rest shape (the node before it plus the rest
+///    segment) with a stiffness blending from stiffnessRoot at the root to stiffnessTip at the tip, so that
+///    a steady force f on a node bends its segment by about f / stiffness of the segment's length, whatever
+///    the strand's size (a share of 1 − (1 + stiffness × deltaTime / length)^(−stepSize) per iteration);
+///    each segment gets back its rest length, shared between its two nodes; each free node is pushed out of
+///    the colliders and the field to their radius plus `margin`.
+/// 4. Root to tip, each free node is put at its rest length from the node before it, then pushed out of the
+///    colliders once more: lengths are exact unless a collider is in the way.
+struct VerletStrandSolver {
+    /// Wind of the dispatch.
+    struct Wind {
+        /// Unit direction the wind blows to.
+        glm::vec3 direction{0.0f};
+        /// Force at a wind weight of 1.
+        float strength = 0.0f;
+        /// Gust frequency in gusts per second.
+        float gustFrequency = 0.0f;
+        /// Time since start, in seconds.
+        float time = 0.0f;
+        /// Turns the wind per place (red and green around 0.5 tilt it along x and z); may be null.
+        const engine::Texture2D* distortion = nullptr;
+    };
+
+    glm::vec3 gravity{0.0f};
+    float decay = 1.0f;
+    float deltaTime = 0.0f;
+    int iterations = 1;
+    float stepSize = 1.0f;
+    float stiffnessRoot = 0.0f;
+    float stiffnessTip = 0.0f;
+    /// Nodes after the root that are held at their rest positions too.
+    int fixedNodes = 0;
+    Wind wind;
+    /// Spheres and capsules to keep the nodes out of.
+    std::span<const ColliderStruct> colliders;
+    /// A distance field to keep the nodes out of; may be null.
+    const SignedDistanceFieldSampler* field = nullptr;
+    /// Distance kept from colliders and field surfaces.
+    float margin = 0.0f;
+    /// Collisions also remove the velocity into the surface (else the velocity is kept as it was).
+    bool forwardCollision = false;
+
+    /// Steps the strand `nodes` (root first) toward its rest state `rest` (same length).
+    void solve(std::span<VerletNode> nodes, std::span<const VerletRestPosition> rest) const;
+    /// The wind force on a strand rooted at `root`, for a wind weight of 1: the direction, turned by the
+    /// distortion texture at the root, times the strength and a gust factor in [0.5, 1] that varies over time
+    /// and from strand to strand.
+    glm::vec3 windForce(const glm::vec3& root) const;
+    /// Pushes a node out of every collider and the field.
+    void collide(VerletNode& node) const;
+    /// Moves a node by `push`; its velocity stays, or with `forward` loses its part against the push.
+    static void applyPush(VerletNode& node, const glm::vec3& push, bool forward);
+};
+
+} // namespace PlumoGroomingTool

@@ -1,0 +1,177 @@
+#include "PlumoGroomingTool/simulation/SDFColliderCommon.h"
+
+#include "PlumoGroomingTool/Shader/SDFColliderProperty.h"
+#include "PlumoGroomingTool/Shader/VerletProperty.h"
+#include "PlumoGroomingTool/runtime/CSThread.h"
+#include "PlumoGroomingTool/runtime/MeshBaker.h"
+#include "PlumoGroomingTool/runtime/ShaderID.h"
+#include "PlumoGroomingTool/simulation/VerletSimulationSettings.h"
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/gpu/ComputeShader.h"
+#include "engine/math/Geometry.h"
+#include "engine/render/Renderer.h"
+#include "engine/resources/Resources.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+
+namespace PlumoGroomingTool {
+
+namespace {
+
+/// Cells of the largest grid built (a 256 MB field); anything larger is a settings mistake.
+constexpr std::size_t MAX_CELLS = std::size_t{1} << 26;
+
+/// trunc(value) as an int; 0 for values that are not finite or do not fit.
+int truncated(float value) {
+    return std::isfinite(value) && std::abs(value) < 2.0e9f ? static_cast<int>(value) : 0;
+}
+
+} // namespace
+
+SDFColliderCommon::SDFColliderCommon(engine::Ref<engine::Renderer> renderer,
+                                     std::shared_ptr<MeshBaker> meshBaker,
+                                     std::shared_ptr<VerletSimulationSettings> settings)
+    : renderer(std::move(renderer)), meshBaker(std::move(meshBaker)), settings(std::move(settings)) {
+    auto shader = engine::Resources::load<engine::ComputeShader>(SDFColliderProperty::COMPUTE_SHADER_NAME);
+    if (!shader) {
+        engine::Log::error(
+            fmt::format("Plumo error: The compute shader \"{}\" is missing; no distance field is built.",
+                        SDFColliderProperty::COMPUTE_SHADER_NAME));
+        return;
+    }
+    computeShader = shader->instantiate();
+    initializeSignedDistanceFieldKernel = computeShader->findKernel(SDFColliderProperty::INITIALIZE_KERNEL);
+    constructSignedDistanceFieldKernel = computeShader->findKernel(SDFColliderProperty::CONSTRUCT_KERNEL);
+    finalizeSignedDistanceFieldKernel = computeShader->findKernel(SDFColliderProperty::FINALIZE_KERNEL);
+    collideWithVerletNodesKernel = computeShader->findKernel(SDFColliderProperty::COLLIDE_KERNEL);
+}
+
+SDFColliderCommon::GridLayout SDFColliderCommon::computeGrid(const engine::Bounds& bounds,
+                                                             const VerletSimulationSettings& settings) {
+    const glm::vec3 min = bounds.min();
+    const glm::vec3 max = bounds.max();
+    const float resolution = static_cast<float>(settings.sdfColliderResolution);
+    GridLayout layout;
+    SignedDistanceGrid& grid = layout.grid;
+    grid.cellSize = (max.x - min.x) / resolution;
+    layout.padCells = truncated(settings.extraPaddingInCells * resolution);
+    const float pad = grid.cellSize * static_cast<float>(layout.padCells);
+    grid.origin = min - glm::vec3(pad);
+    grid.numCellsX = truncated((max.x + pad - grid.origin.x) / grid.cellSize);
+    grid.numCellsY = truncated((max.y + pad - grid.origin.y) / grid.cellSize);
+    grid.numCellsZ = truncated((max.z + pad - grid.origin.z) / grid.cellSize);
+    const float total = settings.gridAllocationMultiplier * static_cast<float>(grid.numCellsX) *
+                        static_cast<float>(grid.numCellsY) * static_cast<float>(grid.numCellsZ);
+    layout.totalCells = std::isfinite(total) && total > 0.0f ? static_cast<std::size_t>(total) : 0;
+    return layout;
+}
+
+void SDFColliderCommon::createSDF(const engine::Transform& transform,
+                                  engine::ComputeShader* additionalCompute, int additionalKernel) {
+    if (!computeShader || !renderer || !meshBaker || !settings) {
+        return;
+    }
+    const engine::ComputeBuffer indices = meshBaker->getIndexBuffer();
+    const engine::ComputeBuffer vertices = meshBaker->bakedMesh;
+    if (!indices.isValid() || !vertices.isValid()) {
+        warnOnce("Plumo: The distance field needs a baked mesh with triangles; none is built.");
+        return;
+    }
+    const GridLayout layout = computeGrid(renderer->bounds(), *settings);
+    const SignedDistanceGrid& grid = layout.grid;
+    const std::size_t gridCells = grid.cellCount();
+    if (gridCells == 0 || gridCells > MAX_CELLS) {
+        warnOnce(fmt::format(
+            "Plumo: A distance field of {} x {} x {} cells cannot be built (resolution {}, bounds "
+            "width {}).",
+            grid.numCellsX, grid.numCellsY, grid.numCellsZ, settings->sdfColliderResolution,
+            renderer->bounds().size().x));
+        return;
+    }
+    const std::size_t cells = std::max(layout.totalCells, gridCells);
+    if (!sdf.isValid()) {
+        sdf = engine::ComputeBuffer(cells, sizeof(float));
+    } else if (sdf.count() < gridCells) {
+        engine::Log::info(
+            fmt::format("Plumo: The distance field grid needs {} cells, more than the {} of its "
+                        "buffer; the buffer grows to {} cells.",
+                        gridCells, sdf.count(), cells));
+        sdf.release();
+        sdf = engine::ComputeBuffer(cells, sizeof(float));
+    }
+
+    const int triangles = static_cast<int>(indices.count() / 3);
+    const int cellGroups = CSThread::toCsGroupsLarge(static_cast<int>(cells));
+    computeShader->setInt(SDFColliderProperty::NUM_TRIANGLES, triangles);
+    sendValuesToCompute(*computeShader, initializeSignedDistanceFieldKernel, grid.origin, grid.cellSize,
+                        grid.numCellsX, grid.numCellsY, grid.numCellsZ);
+    computeShader->dispatch(initializeSignedDistanceFieldKernel, cellGroups, 1, 1);
+
+    computeShader->setBuffer(constructSignedDistanceFieldKernel, SDFColliderProperty::TRIMESH_VERTEX_INDICES,
+                             indices);
+    computeShader->setMatrix(SDFColliderProperty::ROOT_MATRIX, transform.localToWorldMatrix());
+    computeShader->setBuffer(constructSignedDistanceFieldKernel,
+                             SDFColliderProperty::COLL_MESH_VERTEX_POSITIONS, vertices);
+    computeShader->setBuffer(constructSignedDistanceFieldKernel, SDFColliderProperty::SIGNED_DISTANCE_FIELD,
+                             sdf);
+    computeShader->dispatch(constructSignedDistanceFieldKernel, CSThread::toCsGroupsLarge(triangles), 1, 1);
+
+    computeShader->setBuffer(finalizeSignedDistanceFieldKernel, SDFColliderProperty::SIGNED_DISTANCE_FIELD,
+                             sdf);
+    computeShader->dispatch(finalizeSignedDistanceFieldKernel, cellGroups, 1, 1);
+
+    if (additionalCompute != nullptr) {
+        additionalCompute->setFloat(SDFColliderProperty::COLLISION_MARGIN, settings->colliderSkinWidth);
+        sendValuesToCompute(*additionalCompute, additionalKernel, grid.origin, grid.cellSize, grid.numCellsX,
+                            grid.numCellsY, grid.numCellsZ);
+    }
+}
+
+void SDFColliderCommon::sendValuesToCompute(engine::ComputeShader& compute, int kernel,
+                                            const glm::vec3& origin, float cellSize, int numCellsX,
+                                            int numCellsY, int numCellsZ) const {
+    compute.setVector(SDFColliderProperty::ORIGIN, glm::vec4(origin, 0.0f));
+    compute.setFloat(SDFColliderProperty::CELL_SIZE, cellSize);
+    compute.setInt(SDFColliderProperty::NUM_CELLS_X, numCellsX);
+    compute.setInt(SDFColliderProperty::NUM_CELLS_Y, numCellsY);
+    compute.setInt(SDFColliderProperty::NUM_CELLS_Z, numCellsZ);
+    compute.setBuffer(kernel, SDFColliderProperty::SIGNED_DISTANCE_FIELD, sdf);
+    compute.setBuffer(kernel, SDFColliderProperty::SIGNED_DISTANCE_FIELD_READ_ONLY, sdf);
+}
+
+void SDFColliderCommon::collideWith(const engine::ComputeBuffer& verletNodes,
+                                    const engine::ComputeBuffer& furMeshBuffer, int vertexBufferStride) {
+    if (!verletNodes.isValid() || !engine::Application::isPlaying() || !sdf.isValid() || !computeShader ||
+        !settings) {
+        return;
+    }
+    const int nodes = static_cast<int>(verletNodes.count());
+    const int kernel = collideWithVerletNodesKernel;
+    computeShader->setInt(SDFColliderProperty::NODES_COUNT, nodes);
+    computeShader->setBuffer(kernel, SDFColliderProperty::SIGNED_DISTANCE_FIELD, sdf);
+    computeShader->setBuffer(kernel, SDFColliderProperty::SIGNED_DISTANCE_FIELD_READ_ONLY, sdf);
+    computeShader->setBuffer(kernel, VerletProperty::VERLET_NODES, verletNodes);
+    computeShader->setFloat(SDFColliderProperty::COLLISION_MARGIN, settings->colliderSkinWidth);
+    computeShader->setInt(ShaderID::FUR_MESH_BUFFER_STRIDE, vertexBufferStride);
+    computeShader->setKeyword(VerletProperty::USE_FORWARD_COLLISION, settings->useForwardCollision);
+    computeShader->setBuffer(kernel, ShaderID::FUR_MESH_BUFFER, furMeshBuffer);
+    computeShader->dispatch(kernel, CSThread::toCsGroupsLarge(nodes), 1, 1);
+}
+
+void SDFColliderCommon::dispose() {
+    sdf.release();
+    sdf = {};
+}
+
+void SDFColliderCommon::warnOnce(const std::string& text) {
+    if (!warned_) {
+        warned_ = true;
+        engine::Log::warning(text);
+    }
+}
+
+} // namespace PlumoGroomingTool

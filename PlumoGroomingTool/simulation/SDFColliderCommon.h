@@ -1,0 +1,89 @@
+#pragma once
+
+#include "PlumoGroomingTool/Shader/SignedDistanceGrid.h"
+#include "engine/core/Ref.h"
+#include "engine/gpu/ComputeBuffer.h"
+
+#include <cstddef>
+#include <glm/glm.hpp>
+#include <memory>
+#include <string>
+
+namespace engine {
+class ComputeShader;
+class Renderer;
+class Transform;
+struct Bounds;
+} // namespace engine
+
+namespace PlumoGroomingTool {
+
+class MeshBaker;
+class VerletSimulationSettings;
+
+/// A signed distance field of a baked mesh on a regular grid around its renderer's world bounds, built on
+/// the GPU by the compute shader "SDFColliderCompute" (a private copy), and the kernel that pushes simulated
+/// nodes out of it. Used for the fur's own source mesh (handed to the simulation kernel) and by every
+/// `SDFCollider`.
+///
+/// The field buffer is made by the first build and kept for later ones. A later grid that needs more cells
+/// than the buffer holds (a skinned mesh's bounds grow as it moves) grows the buffer, with a log line, so no
+/// kernel reads or writes past it.
+class SDFColliderCommon {
+public:
+    /// The grid of one build and the cells its buffer is made with.
+    struct GridLayout {
+        SignedDistanceGrid grid;
+        /// Padding around the bounds, in cells, on every side.
+        int padCells = 0;
+        /// `gridAllocationMultiplier` × the grid's cells.
+        std::size_t totalCells = 0;
+    };
+
+    /// Loads a private copy of "SDFColliderCompute" and finds its four kernels; makes no buffer yet.
+    SDFColliderCommon(engine::Ref<engine::Renderer> renderer, std::shared_ptr<MeshBaker> meshBaker,
+                      std::shared_ptr<VerletSimulationSettings> settings);
+    SDFColliderCommon(const SDFColliderCommon&) = delete;
+    SDFColliderCommon& operator=(const SDFColliderCommon&) = delete;
+
+    /// Private copy of "SDFColliderCompute" (null, with an error, when it is missing).
+    std::shared_ptr<engine::ComputeShader> computeShader;
+    /// One 32-bit value per grid cell.
+    engine::ComputeBuffer sdf;
+    /// The renderer whose world bounds define the grid.
+    engine::Ref<engine::Renderer> renderer;
+    int initializeSignedDistanceFieldKernel = -1;
+    int constructSignedDistanceFieldKernel = -1;
+    int finalizeSignedDistanceFieldKernel = -1;
+    int collideWithVerletNodesKernel = -1;
+    /// Supplies the baked vertex buffer and the index buffer.
+    std::shared_ptr<MeshBaker> meshBaker;
+    /// Resolution, padding, allocation factor, skin width and forward collision.
+    std::shared_ptr<VerletSimulationSettings> settings;
+
+    /// The grid around `bounds`: cubes of (max.x − min.x) / resolution, padded by trunc(extraPaddingInCells ×
+    /// resolution) cells on every side.
+    static GridLayout computeGrid(const engine::Bounds& bounds, const VerletSimulationSettings& settings);
+    /// Builds the field of the baker's current mesh placed by `transform`; with `additionalCompute`, hands
+    /// the grid, the field and "collisionMargin" to it and `additionalKernel`.
+    void createSDF(const engine::Transform& transform, engine::ComputeShader* additionalCompute,
+                   int additionalKernel);
+    /// Sets the grid on `compute` and binds the field on `kernel` as "g_SignedDistanceField" and
+    /// "g_SignedDistanceField_read_only".
+    void sendValuesToCompute(engine::ComputeShader& compute, int kernel, const glm::vec3& origin,
+                             float cellSize, int numCellsX, int numCellsY, int numCellsZ) const;
+    /// Pushes the nodes of `verletNodes` out of the last field built, bringing their vertices in
+    /// `furMeshBuffer` along. Does nothing before the first build or when the application is not playing.
+    void collideWith(const engine::ComputeBuffer& verletNodes, const engine::ComputeBuffer& furMeshBuffer,
+                     int vertexBufferStride);
+    /// Releases the field; a later `createSDF` makes a new one.
+    void dispose();
+
+private:
+    /// Logs once why no field can be built.
+    void warnOnce(const std::string& text);
+
+    bool warned_ = false;
+};
+
+} // namespace PlumoGroomingTool
