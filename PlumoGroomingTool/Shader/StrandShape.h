@@ -74,7 +74,7 @@ private:
     glm::vec3 root_{0.0f};
     glm::mat3 basis_{1.0f}; ///< strand space → world directions at the root
     glm::vec3 surfaceNormal_{0.0f, 1.0f, 0.0f};
-    glm::vec3 bendSide_{0.0f}; ///< unit strand-space direction the strand curls toward
+    glm::vec3 bendSide_{1.0f, 0.0f, 0.0f}; ///< unit strand-space direction the strand curls toward
     float bendAngle_ = 0.0f;
     float twistAngle_ = 0.0f;
 };
