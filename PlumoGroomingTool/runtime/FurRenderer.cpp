@@ -80,6 +80,14 @@ void FurRenderer::onDisable() {
     clearResources();
 }
 
+void FurRenderer::onValidate() {
+    if (!furContainer) {
+        furContainer = std::make_shared<FurContainer>();
+        currentFurContainerID = furContainer->id;
+    }
+    addRecreateAllListener();
+}
+
 void FurRenderer::addRecreateAllListener() {
     removeRecreateAllListener();
     if (furContainer) {

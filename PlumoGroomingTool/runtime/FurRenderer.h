@@ -129,6 +129,9 @@ public:
     /// The draw decision, from the culling result of the previous rendered frame.
     void lateUpdate() override;
 
+    /// After an edit (the authoring tools call it): gives the renderer a new asset when it has none, then
+    /// `addRecreateAllListener()`.
+    void onValidate();
     /// Listens to the assigned asset's `recreateAll` event, once.
     void addRecreateAllListener();
     /// While playing: `updateAndRenderFur()`.

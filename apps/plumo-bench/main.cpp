@@ -151,8 +151,10 @@ int main(int argc, char** argv) {
         std::cout << out.dump(2) << "\n";
         return 0;
     }
-    std::cout << fmt::format("memcpy bandwidth {:.1f} GB/s (bytes read + written); median of {} frames\n",
-                             bandwidth / 1e9, frames);
+    std::cout << fmt::format(
+        "memcpy bandwidth {:.1f} GB/s (bytes read + written); median of {} frames; bound = "
+        "the frame's least memory traffic at that bandwidth; ratio = frame / bound\n",
+        bandwidth / 1e9, frames);
     std::cout << fmt::format("{:>10} {:>10} {:>14} {:>10} {:>8}\n", "vertices", "frame ms", "vertices/s",
                              "bound ms", "ratio");
     for (const Result& r : results) {

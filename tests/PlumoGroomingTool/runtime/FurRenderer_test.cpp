@@ -187,6 +187,16 @@ TEST_F(FurRendererPipelineTest, RecreateAllOfTheAssetRebuildsEveryListeningRende
     EXPECT_TRUE(second.renderersController.isReady());
 }
 
+TEST_F(FurRendererPipelineTest, AnEditWithoutAnAssetMakesOneAndListensToIt) {
+    FurRenderer& renderer = addSource(quad()).addComponent<FurRenderer>();
+    renderer.onValidate();
+    ASSERT_TRUE(renderer.furContainer);
+    EXPECT_EQ(renderer.currentFurContainerID, renderer.furContainer->id);
+    EXPECT_FALSE(renderer.computeShader);
+    renderer.furContainer->recreateAll.invoke();
+    EXPECT_TRUE(renderer.computeShader);
+}
+
 TEST_F(FurRendererPipelineTest, AlphaSortingWarnsAboveTheVertexThreshold) {
     struct Case {
         bool alphaSorting;
