@@ -137,10 +137,6 @@ void FurRenderer::initialize() {
     }
     currentFurContainerID = furContainer->id;
     furContainer->NeedsUpdate = true;
-    if (computeShader) {
-        updateFurMeshKernel = computeShader->findKernel(ShaderID::UPDATE_FUR_MESH_KERNEL);
-        updateClumpsKernel = computeShader->findKernel(ShaderID::UPDATE_CLUMPS_POSITION_KERNEL);
-    }
     furContainer->recreateHairStrandsBuffers();
     furContainer->update();
     renderersController.createRendererObject(isHdrp, isUrp, motionVectorMaterial_, verticesCount,
@@ -148,19 +144,19 @@ void FurRenderer::initialize() {
 
     const int stride = renderersController.getVertexBufferStride();
     const engine::ComputeBuffer& furMeshBuffer = renderersController.hairMeshBuffer;
+    emptyFloatBuffer = engine::ComputeBuffer(1, sizeof(glm::vec4));
     if (computeShader) {
+        updateFurMeshKernel = computeShader->findKernel(ShaderID::UPDATE_FUR_MESH_KERNEL);
+        updateClumpsKernel = computeShader->findKernel(ShaderID::UPDATE_CLUMPS_POSITION_KERNEL);
         computeShader->setInt(ShaderID::FUR_MESH_BUFFER_STRIDE, stride);
         computeShader->setBuffer(updateFurMeshKernel, ShaderID::FUR_MESH_BUFFER, furMeshBuffer);
+        computeShader->setBuffer(updateFurMeshKernel, ShaderID::CLUMP_POINTS_POSITION, emptyFloatBuffer);
     }
     verletSimulation->setFurMeshBuffer(furMeshBuffer, stride);
     if (renderersController.hairMesh->indexCount() > 0) {
         cullAndSortController =
             std::make_unique<CullAndSortController>(stride, renderersController.hairMesh->getIndexBuffer(),
                                                     furMeshBuffer, getTrianglesCount(), furRendererSettings);
-    }
-    emptyFloatBuffer = engine::ComputeBuffer(1, sizeof(glm::vec4));
-    if (computeShader) {
-        computeShader->setBuffer(updateFurMeshKernel, ShaderID::CLUMP_POINTS_POSITION, emptyFloatBuffer);
     }
     ColliderHelper::setupCollidersBuffer(colliderBuffer, collidersStruct, sphereColliders, capsuleColliders);
 }
@@ -198,8 +194,7 @@ void FurRenderer::recreateAll() {
 
 void FurRenderer::checkForNewFurContainer() {
     if (furContainer && furContainer->id != currentFurContainerID) {
-        clearResources();
-        initialize();
+        recreateAll();
     }
 }
 
