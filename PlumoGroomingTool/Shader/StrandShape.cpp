@@ -12,12 +12,6 @@ namespace {
 constexpr float kEpsilon = 1e-12f;
 constexpr glm::vec3 kUp{0.0f, 1.0f, 0.0f};
 
-/// `v` scaled to unit length, or `fallback` when it has none.
-glm::vec3 normalizeOr(const glm::vec3& v, const glm::vec3& fallback) {
-    const float lengthSquared = glm::dot(v, v);
-    return lengthSquared > kEpsilon ? v / std::sqrt(lengthSquared) : fallback;
-}
-
 /// A unit vector perpendicular to the unit vector `n`, as close to `t` as possible.
 glm::vec3 perpendicular(const glm::vec3& n, const glm::vec3& t) {
     const glm::vec3 projected = t - n * glm::dot(n, t);
@@ -127,6 +121,11 @@ glm::mat3 StrandShape::rowBasis(float t) const {
 
 glm::vec3 StrandShape::cardOffset(const glm::mat3& basis, float x, float z) const {
     return basis[0] * (x * scale_.x) + basis[2] * (z * scale_.z);
+}
+
+glm::vec3 StrandShape::normalizeOr(const glm::vec3& v, const glm::vec3& fallback) {
+    const float lengthSquared = glm::dot(v, v);
+    return lengthSquared > kEpsilon ? v / std::sqrt(lengthSquared) : fallback;
 }
 
 glm::vec3 StrandShape::pullTowardGuide(const glm::vec3& point, std::span<const glm::vec4> guidePoints,

@@ -59,6 +59,9 @@ public:
     /// The surface normal at the root, world space, unit length.
     const glm::vec3& surfaceNormal() const { return surfaceNormal_; }
 
+    /// `v` scaled to unit length, or `fallback` when it has (almost) none.
+    static glm::vec3 normalizeOr(const glm::vec3& v, const glm::vec3& fallback);
+
     /// `point` (of card row `row` at height fraction `t`) pulled toward the same row of clump `clump`'s guide
     /// points (`rows` points per clump, w = 1 for a guide that pulls, 0 for an erased one) by the row's
     /// attraction sample × `mask` × `t`: the root stays on its triangle and the pull grows toward the tip.

@@ -14,12 +14,6 @@
 namespace PlumoGroomingTool {
 namespace {
 
-/// `v` scaled to unit length, or `fallback` when it has none.
-glm::vec3 normalizeOr(const glm::vec3& v, const glm::vec3& fallback) {
-    const float lengthSquared = glm::dot(v, v);
-    return lengthSquared > 1e-12f ? v / std::sqrt(lengthSquared) : fallback;
-}
-
 /// A tangent of `normal` whose bitangent cross(normal, tangent) × w runs along `direction`; `across` (the
 /// card's width direction) when the normal lies along the strand.
 glm::vec4 strandTangent(const glm::vec3& normal, const glm::vec3& direction, const glm::vec3& across) {
@@ -27,7 +21,7 @@ glm::vec4 strandTangent(const glm::vec3& normal, const glm::vec3& direction, con
     if (glm::dot(tangent, tangent) > 1e-12f) {
         return {glm::normalize(tangent), 1.0f};
     }
-    const glm::vec3 fallback = normalizeOr(across, glm::vec3(0.0f));
+    const glm::vec3 fallback = StrandShape::normalizeOr(across, glm::vec3(0.0f));
     return {fallback, glm::dot(glm::cross(normal, fallback), direction) < 0.0f ? -1.0f : 1.0f};
 }
 
@@ -94,12 +88,13 @@ void UpdateFurMeshKernel::execute(const engine::KernelThread& thread) const {
     const glm::vec3 offset = shape.cardOffset(row, card.position.x, card.position.z);
 
     const glm::vec3& surfaceNormal = shape.surfaceNormal();
-    const glm::vec3 direction = normalizeOr(row[1], surfaceNormal);
-    glm::vec3 cardNormal = normalizeOr(row[0], surfaceNormal); // the flat card's own normal: strand-space x
+    const glm::vec3 direction = StrandShape::normalizeOr(row[1], surfaceNormal);
+    glm::vec3 cardNormal = StrandShape::normalizeOr(row[0], surfaceNormal); // the flat card's normal: x
     if (glm::dot(cardNormal, surfaceNormal) < 0.0f) {
         cardNormal = -cardNormal;
     }
-    const glm::vec3 normal = normalizeOr(glm::mix(surfaceNormal, cardNormal, normalPercent_), cardNormal);
+    const glm::vec3 normal =
+        StrandShape::normalizeOr(glm::mix(surfaceNormal, cardNormal, normalPercent_), cardNormal);
     const float moveWeight = card.color.x;
 
     MeshBufferData vertex;
