@@ -45,14 +45,14 @@ void registerComputeShaders() {
     add<MeshBakeKernel, MeshRayCastKernel>(ShaderID::MESH_BAKER_CS_NAME);
     add<MeshBakeFullKernel>(ShaderID::MESH_BAKER_FULL_CS_NAME);
     add<MeshBufferCopyKernel>("MeshBufferToNativeCode");
-    add<InitializeTrianglesKernel, DistanceAndVisibilityKernel, AssembleIndicesKernel,
-        AssembleVisibleTrianglesIndicesKernel, FrustumCullingAndLodOnlyKernel>(
-        CullAndSortController::CULLING_CS_NAME);
-    add<BitonicInitKeysKernel, BitonicSortKernel>(CullAndSortController::BITONIC_SORT_CS_NAME);
     add<StepAndSolveKernel>(VerletProperty::COMPUTE_SHADER_NAME);
     add<InitializeSignedDistanceFieldKernel, ConstructSignedDistanceFieldKernel,
         FinalizeSignedDistanceFieldKernel, CollideWithVerletNodesKernel>(
         SDFColliderProperty::COMPUTE_SHADER_NAME);
+    add<InitializeTrianglesKernel, DistanceAndVisibilityKernel, AssembleIndicesKernel,
+        AssembleVisibleTrianglesIndicesKernel, FrustumCullingAndLodOnlyKernel>(
+        CullAndSortController::CULLING_CS_NAME);
+    add<BitonicInitKeysKernel, BitonicSortKernel>(CullAndSortController::BITONIC_SORT_CS_NAME);
     add<UpdateFurMeshKernel, UpdateClumpsPositionKernel>(ShaderID::FUR_RENDERER_CS_NAME);
 }
 

@@ -1,5 +1,6 @@
 #include "PlumoGroomingTool/Shader/ConstructSignedDistanceFieldKernel.h"
 
+#include "PlumoGroomingTool/Shader/ClosestPoint.h"
 #include "PlumoGroomingTool/Shader/SDFColliderProperty.h"
 #include "PlumoGroomingTool/Shader/SignedDistanceCell.h"
 #include "PlumoGroomingTool/runtime/CSThread.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <fmt/format.h>
 #include <utility>
 
 namespace PlumoGroomingTool {
@@ -26,60 +26,6 @@ CellRange clip(double from, double to, int cells) {
     from = std::max(from, 0.0);
     to = std::min(to, static_cast<double>(cells - 1));
     return from <= to ? CellRange{static_cast<int>(from), static_cast<int>(to)} : CellRange{};
-}
-
-/// The point of segment [a, b] nearest to `p`.
-glm::vec3 closestOnSegment(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b) {
-    const glm::vec3 ab = b - a;
-    const float lengthSquared = glm::dot(ab, ab);
-    const float t = lengthSquared > 0.0f ? std::clamp(glm::dot(p - a, ab) / lengthSquared, 0.0f, 1.0f) : 0.0f;
-    return a + ab * t;
-}
-
-/// The point of triangle abc nearest to `p`, by the triangle's Voronoi regions; a degenerate triangle is
-/// treated as its edges.
-glm::vec3 closestOnTriangle(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b, const glm::vec3& c) {
-    const glm::vec3 ab = b - a;
-    const glm::vec3 ac = c - a;
-    if (glm::length(glm::cross(ab, ac)) <= 1e-12f) {
-        const glm::vec3 candidates[] = {closestOnSegment(p, a, b), closestOnSegment(p, b, c),
-                                        closestOnSegment(p, c, a)};
-        return *std::min_element(
-            std::begin(candidates), std::end(candidates),
-            [&p](const auto& x, const auto& y) { return glm::distance(p, x) < glm::distance(p, y); });
-    }
-    const glm::vec3 ap = p - a;
-    const float d1 = glm::dot(ab, ap);
-    const float d2 = glm::dot(ac, ap);
-    if (d1 <= 0.0f && d2 <= 0.0f) {
-        return a;
-    }
-    const glm::vec3 bp = p - b;
-    const float d3 = glm::dot(ab, bp);
-    const float d4 = glm::dot(ac, bp);
-    if (d3 >= 0.0f && d4 <= d3) {
-        return b;
-    }
-    const float vc = d1 * d4 - d3 * d2;
-    if (vc <= 0.0f && d1 >= 0.0f && d3 <= 0.0f) {
-        return a + ab * (d1 / (d1 - d3));
-    }
-    const glm::vec3 cp = p - c;
-    const float d5 = glm::dot(ab, cp);
-    const float d6 = glm::dot(ac, cp);
-    if (d6 >= 0.0f && d5 <= d6) {
-        return c;
-    }
-    const float vb = d5 * d2 - d1 * d6;
-    if (vb <= 0.0f && d2 >= 0.0f && d6 <= 0.0f) {
-        return a + ac * (d2 / (d2 - d6));
-    }
-    const float va = d3 * d6 - d5 * d4;
-    if (va <= 0.0f && d4 - d3 >= 0.0f && d5 - d6 >= 0.0f) {
-        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
-    }
-    const float denominator = 1.0f / (va + vb + vc);
-    return a + ab * (vb * denominator) + ac * (vc * denominator);
 }
 
 /// A point of the xz plane, in double precision so that shared edges give exactly opposite edge values.
@@ -128,11 +74,9 @@ void ConstructSignedDistanceFieldKernel::bind(engine::KernelBindings& bindings) 
     vertices_ = bindings.buffer<const MeshProperties>(SDFColliderProperty::COLL_MESH_VERTEX_POSITIONS);
     rootMatrix_ = bindings.getMatrix(SDFColliderProperty::ROOT_MATRIX);
     const int triangles = std::max(bindings.getInt(SDFColliderProperty::NUM_TRIANGLES), 0);
-    triangles_ = grid_.isValid() ? std::min(static_cast<std::size_t>(triangles), indices_.size() / 3) : 0;
-    if (grid_.cellCount() > field_.size()) {
-        bindings.fail(fmt::format("the distance-field grid has {} cells, more than the {} of its buffer",
-                                  grid_.cellCount(), field_.size()));
-    }
+    triangles_ = grid_.isValid() && grid_.fitsIn(field_.size(), bindings)
+                     ? std::min(static_cast<std::size_t>(triangles), indices_.size() / 3)
+                     : 0;
 }
 
 void ConstructSignedDistanceFieldKernel::execute(const engine::KernelThread& thread) const {
@@ -167,7 +111,7 @@ void ConstructSignedDistanceFieldKernel::writeDistances(const glm::vec3& a, cons
             for (int x = range[0].from; x <= range[0].to; ++x) {
                 const glm::vec3 centre = grid_.cellCentre(x, y, z);
                 lowerDistance(field_[grid_.cellIndex(x, y, z)],
-                              glm::distance(centre, closestOnTriangle(centre, a, b, c)));
+                              glm::distance(centre, ClosestPoint::onTriangle(centre, a, b, c)));
             }
         }
     }

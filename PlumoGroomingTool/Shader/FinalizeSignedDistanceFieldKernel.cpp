@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <fmt/format.h>
 
 namespace PlumoGroomingTool {
 
@@ -18,12 +17,8 @@ FinalizeSignedDistanceFieldKernel::FinalizeSignedDistanceFieldKernel()
 void FinalizeSignedDistanceFieldKernel::bind(engine::KernelBindings& bindings) {
     field_ = bindings.buffer<std::uint32_t>(SDFColliderProperty::SIGNED_DISTANCE_FIELD);
     const SignedDistanceGrid grid = SignedDistanceGrid::fromBindings(bindings);
-    cells_ = grid.cellCount();
+    cells_ = grid.fitsIn(field_.size(), bindings) ? grid.cellCount() : 0;
     bandWidth_ = static_cast<float>(SignedDistanceCell::BAND_CELLS) * grid.cellSize;
-    if (cells_ > field_.size()) {
-        bindings.fail(fmt::format("the distance-field grid has {} cells, more than the {} of its buffer",
-                                  cells_, field_.size()));
-    }
 }
 
 void FinalizeSignedDistanceFieldKernel::execute(const engine::KernelThread& thread) const {

@@ -5,8 +5,6 @@
 #include "PlumoGroomingTool/runtime/CSThread.h"
 #include "engine/gpu/KernelBindings.h"
 
-#include <fmt/format.h>
-
 namespace PlumoGroomingTool {
 
 InitializeSignedDistanceFieldKernel::InitializeSignedDistanceFieldKernel()
@@ -15,11 +13,8 @@ InitializeSignedDistanceFieldKernel::InitializeSignedDistanceFieldKernel()
 
 void InitializeSignedDistanceFieldKernel::bind(engine::KernelBindings& bindings) {
     field_ = bindings.buffer<std::uint32_t>(SDFColliderProperty::SIGNED_DISTANCE_FIELD);
-    cells_ = SignedDistanceGrid::fromBindings(bindings).cellCount();
-    if (cells_ > field_.size()) {
-        bindings.fail(fmt::format("the distance-field grid has {} cells, more than the {} of its buffer",
-                                  cells_, field_.size()));
-    }
+    const SignedDistanceGrid grid = SignedDistanceGrid::fromBindings(bindings);
+    cells_ = grid.fitsIn(field_.size(), bindings) ? grid.cellCount() : 0;
 }
 
 void InitializeSignedDistanceFieldKernel::execute(const engine::KernelThread& thread) const {

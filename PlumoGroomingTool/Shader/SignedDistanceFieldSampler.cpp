@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 
 namespace PlumoGroomingTool {
 
@@ -18,12 +17,8 @@ constexpr int PUSH_STEPS = 3;
 SignedDistanceFieldSampler::SignedDistanceFieldSampler(engine::KernelBindings& bindings, int fieldId)
     : grid_(SignedDistanceGrid::fromBindings(bindings)) {
     field_ = bindings.buffer<const float>(fieldId);
-    if (grid_.cellCount() > field_.size()) {
-        bindings.fail(fmt::format("the distance-field grid has {} cells, more than the {} of its buffer",
-                                  grid_.cellCount(), field_.size()));
-        return;
-    }
-    valid_ = grid_.numCellsX >= 2 && grid_.numCellsY >= 2 && grid_.numCellsZ >= 2 && !field_.empty();
+    valid_ = grid_.fitsIn(field_.size(), bindings) && grid_.numCellsX >= 2 && grid_.numCellsY >= 2 &&
+             grid_.numCellsZ >= 2 && !field_.empty();
 }
 
 std::optional<float> SignedDistanceFieldSampler::distance(const glm::vec3& position) const {

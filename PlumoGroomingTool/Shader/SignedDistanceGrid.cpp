@@ -4,6 +4,7 @@
 #include "engine/gpu/KernelBindings.h"
 
 #include <cmath>
+#include <fmt/format.h>
 
 namespace PlumoGroomingTool {
 
@@ -23,6 +24,15 @@ std::size_t SignedDistanceGrid::cellCount() const {
     return isValid() ? static_cast<std::size_t>(numCellsX) * static_cast<std::size_t>(numCellsY) *
                            static_cast<std::size_t>(numCellsZ)
                      : 0;
+}
+
+bool SignedDistanceGrid::fitsIn(std::size_t fieldCells, engine::KernelBindings& bindings) const {
+    if (cellCount() <= fieldCells) {
+        return true;
+    }
+    bindings.fail(fmt::format("the distance-field grid has {} cells, more than the {} of its buffer",
+                              cellCount(), fieldCells));
+    return false;
 }
 
 } // namespace PlumoGroomingTool

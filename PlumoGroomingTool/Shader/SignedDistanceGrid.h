@@ -26,6 +26,9 @@ struct SignedDistanceGrid {
     bool isValid() const;
     /// numCellsX × numCellsY × numCellsZ (0 for a grid that is not valid).
     std::size_t cellCount() const;
+    /// True when the grid's cells fit in a field of `fieldCells` values; otherwise fails the dispatch, so no
+    /// kernel reads or writes past the field.
+    bool fitsIn(std::size_t fieldCells, engine::KernelBindings& bindings) const;
     /// Cells along one axis (0 = x, 1 = y, 2 = z).
     int cells(int axis) const { return axis == 0 ? numCellsX : axis == 1 ? numCellsY : numCellsZ; }
     std::size_t cellIndex(int x, int y, int z) const {

@@ -69,7 +69,9 @@ void StepAndSolveKernel::bind(engine::KernelBindings& bindings) {
         solver_.colliders = colliders.first(
             std::min(nonNegative(bindings.getInt(ShaderID::COLLIDERS_COUNT)), colliders.size()));
     }
-    field_ = bindings.isKeywordEnabled(VerletProperty::COLLIDE_WITH_SOURCE_MESH)
+    // A source mesh whose field could not be built leaves the field unbound: the step goes on without it.
+    field_ = bindings.isKeywordEnabled(VerletProperty::COLLIDE_WITH_SOURCE_MESH) &&
+                     bindings.hasBuffer(SDFColliderProperty::SIGNED_DISTANCE_FIELD_READ_ONLY)
                  ? SignedDistanceFieldSampler(bindings, SDFColliderProperty::SIGNED_DISTANCE_FIELD_READ_ONLY)
                  : SignedDistanceFieldSampler();
     solver_.field = field_.isValid() ? &field_ : nullptr;

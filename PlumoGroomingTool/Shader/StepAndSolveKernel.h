@@ -26,8 +26,8 @@ namespace PlumoGroomingTool {
 /// "verletNodesCount", "layerStrandsCount", "worldSpaceCameraPos", "_Gravity", "_Decay", "deltaTime",
 /// "stepSize", "solverIterations", "shapeConstraintRoot", "shapeConstraintTip", "numberOfFixedNodesInStrand",
 /// the wind values and, with "HAS_COLLIDERS", "ColliderBuffer" and "CollidersCount"; with
-/// "COLLIDE_WITH_SOURCE_MESH", the grid, "g_SignedDistanceField_read_only" and "collisionMargin" (the margin
-/// of the colliders too); "USE_FORWARD_COLLISION".
+/// "COLLIDE_WITH_SOURCE_MESH", the grid, "g_SignedDistanceField_read_only" (when bound) and "collisionMargin"
+/// (the margin of the colliders too); "USE_FORWARD_COLLISION".
 class StepAndSolveKernel : public engine::ComputeKernel {
 public:
     StepAndSolveKernel();

@@ -26,7 +26,7 @@ struct VerletProperty {
 
     /// Node buffer (`VerletNode` records).
     static inline const int VERLET_NODES = engine::ShaderProperty::id("verletNodes");
-    /// The node buffer bound a second time, for reading the strand shape.
+    /// The node buffer bound a second time (the step reads each strand's shape from "verletNodes" itself).
     static inline const int VERLET_NODES_SHAPE = engine::ShaderProperty::id("verletNodesShape");
     /// Rest buffer (`VerletRestPosition` records).
     static inline const int REST_POSITIONS = engine::ShaderProperty::id("_RestPositions");

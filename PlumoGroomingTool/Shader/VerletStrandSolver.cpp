@@ -1,5 +1,6 @@
 #include "PlumoGroomingTool/Shader/VerletStrandSolver.h"
 
+#include "PlumoGroomingTool/Shader/ClosestPoint.h"
 #include "PlumoGroomingTool/Shader/SignedDistanceFieldSampler.h"
 #include "PlumoGroomingTool/runtime/Extensions.h"
 #include "PlumoGroomingTool/simulation/ColliderHelper.h"
@@ -22,14 +23,6 @@ constexpr float DISTORTION_TILT = 0.5f;
 /// Gust factor: mean and swing.
 constexpr float GUST_MEAN = 0.75f;
 constexpr float GUST_SWING = 0.25f;
-
-/// The point of segment [a, b] nearest to `p`.
-glm::vec3 closestOnSegment(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b) {
-    const glm::vec3 ab = b - a;
-    const float lengthSquared = glm::dot(ab, ab);
-    const float t = lengthSquared > 0.0f ? std::clamp(glm::dot(p - a, ab) / lengthSquared, 0.0f, 1.0f) : 0.0f;
-    return a + ab * t;
-}
 
 } // namespace
 
@@ -62,8 +55,8 @@ void VerletStrandSolver::solve(std::span<VerletNode> nodes, std::span<const Verl
             const float stiffness =
                 std::max(glm::mix(stiffnessRoot, stiffnessTip, nodes[i].strandPosition), 0.0f);
             const float pull =
-                nodes[i].restLength > 0.0f ? stiffness * deltaTime / nodes[i].restLength : 0.0f;
-            const float share = 1.0f - std::pow(1.0f + pull, -stepSize);
+                nodes[i].restLength > 0.0f ? stiffness * deltaTime * stepSize / nodes[i].restLength : 0.0f;
+            const float share = pull / (1.0f + pull);
             const glm::vec3 target = nodes[i - 1].position + (rest[i].position - rest[i - 1].position);
             nodes[i].position += (target - nodes[i].position) * share;
         }
@@ -123,7 +116,7 @@ void VerletStrandSolver::collide(VerletNode& node) const {
         const glm::vec3 nearest =
             collider.position2 == ColliderHelper::SPHERE_COLLIDER_ID
                 ? collider.position
-                : closestOnSegment(node.position, collider.position, collider.position2);
+                : ClosestPoint::onSegment(node.position, collider.position, collider.position2);
         const glm::vec3 away = node.position - nearest;
         const float distance = glm::length(away);
         const float reach = collider.radius + margin;

@@ -24,10 +24,10 @@ class SignedDistanceFieldSampler;
 ///    are per-second drifts: a constant force moves a free node at most force / (1 − decay) per second.
 /// 3. `iterations` times: each free node is pulled toward its rest shape (the node before it plus the rest
 ///    segment) with a stiffness blending from stiffnessRoot at the root to stiffnessTip at the tip, so that
-///    a steady force f on a node bends its segment by about f / stiffness of the segment's length, whatever
-///    the strand's size (a share of 1 − (1 + stiffness × deltaTime / length)^(−stepSize) per iteration);
-///    each segment gets back its rest length, shared between its two nodes; each free node is pushed out of
-///    the colliders and the field to their radius plus `margin`.
+///    a steady force f on a node bends its segment by about f / stiffness of the segment's length (less
+///    when stiff), whatever the strand's size: a share p / (1 + p) per iteration, p = stiffness × deltaTime
+///    × stepSize / length; each segment gets back its rest length, shared between its two nodes; each free
+///    node is pushed out of the colliders and the field to their radius plus `margin`.
 /// 4. Root to tip, each free node is put at its rest length from the node before it, then pushed out of the
 ///    colliders once more: lengths are exact unless a collider is in the way.
 struct VerletStrandSolver {

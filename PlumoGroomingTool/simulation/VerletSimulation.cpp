@@ -2,6 +2,7 @@
 
 #include "PlumoGroomingTool/Shader/VerletProperty.h"
 #include "PlumoGroomingTool/runtime/CSThread.h"
+#include "PlumoGroomingTool/runtime/CullAndSortController.h"
 #include "PlumoGroomingTool/runtime/FurRenderer.h"
 #include "PlumoGroomingTool/runtime/FurRendererSettings.h"
 #include "PlumoGroomingTool/runtime/ShaderID.h"
@@ -16,7 +17,6 @@
 #include "engine/resources/Resources.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <fmt/format.h>
 
@@ -89,7 +89,7 @@ void VerletSimulation::stepRelaxAndCollision(int strandsCount, int strandNodesCo
                         simulationSettings.constraintIterations));
     }
     const bool fixedStep = furRendererSettings && furRendererSettings->runPhysicsInFixedUpdate;
-    const int threadsPerStrand = nearestPow(strandNodesCount);
+    const int threadsPerStrand = CullAndSortController::nextPowerOf2(strandNodesCount);
 
     compute->setBuffer(verletKernel, VerletProperty::VERLET_NODES, verletNodesBuffer);
     compute->setBuffer(verletKernel, VerletProperty::VERLET_NODES_SHAPE, verletNodesBuffer);
@@ -154,10 +154,6 @@ void VerletSimulation::setFurMeshBuffer(const engine::ComputeBuffer& furMeshBuff
 void VerletSimulation::dispose() {
     verletNodesBuffer.release();
     verletRestPositionsBuffer.release();
-}
-
-int VerletSimulation::nearestPow(int strandNodesCount) {
-    return static_cast<int>(std::bit_ceil(static_cast<unsigned>(std::max(strandNodesCount, 1))));
 }
 
 } // namespace PlumoGroomingTool

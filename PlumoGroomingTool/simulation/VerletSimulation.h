@@ -57,7 +57,7 @@ public:
                 const glm::vec3& worldSpaceCameraPos, const VerletSimulationSettings* simulationSettings,
                 float normalPercent);
     /// Binds every value of one layer's step and dispatches "StepAndSolve" once: ⌈strandsCount × nearestPow /
-    /// 256⌉ groups, a block of nearestPow threads per strand.
+    /// 256⌉ groups, a block of nearestPow threads per strand (strandNodesCount rounded up to a power of two).
     void stepRelaxAndCollision(int strandsCount, int strandNodesCount, int layerNodeStartIndex,
                                const glm::vec3& worldSpaceCameraPos,
                                const VerletSimulationSettings& simulationSettings, float normalPercent);
@@ -74,9 +74,6 @@ public:
     int getKernel() const { return verletKernel; }
     /// Releases both buffers.
     void dispose();
-
-    /// Threads per strand: the smallest power of two not below `strandNodesCount` (1 for 0 or less).
-    static int nearestPow(int strandNodesCount);
 
 private:
     /// Movement on, playing, and there are nodes and a kernel to step them.

@@ -87,6 +87,7 @@ void Application::runFrame(std::optional<float> step) {
         Time::endFixedStep();
     }
 
+    FrameHooks::run(FramePhase::PollEvents);
     Input::update();
     FrameHooks::run(FramePhase::Input);
 

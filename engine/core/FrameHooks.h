@@ -9,7 +9,8 @@ namespace engine {
 enum class FramePhase {
     BeginFrame, ///< after time advanced, before scene loads and `start`
     FixedStep,  ///< once per fixed step, after every `fixedUpdate` (physics step, trigger callbacks)
-    Input,      ///< before `update` (window events, injected pointer input)
+    PollEvents, ///< before input is applied (window events feed the input queue)
+    Input,      ///< after input is applied, before `update` (the UI's pointer events)
     Render,     ///< after `lateUpdate` (render pipeline begin-frame, cameras, draw, UI, present)
     EndOfFrame, ///< after end-of-frame sequence resumes, before deferred destruction
 };

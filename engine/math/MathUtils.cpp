@@ -106,6 +106,15 @@ float moveTowards(float current, float target, float maxDelta) {
     return current + std::copysign(maxDelta, target - current);
 }
 
+glm::vec3 moveTowards(const glm::vec3& current, const glm::vec3& target, float maxDistanceDelta) {
+    const glm::vec3 delta = target - current;
+    const float distance = glm::length(delta);
+    if (distance <= maxDistanceDelta || distance == 0.0f) {
+        return target;
+    }
+    return current + delta / distance * maxDistanceDelta;
+}
+
 float deltaAngle(float current, float target) {
     float d = std::fmod(target - current, 360.0f);
     if (d <= -180.0f) {

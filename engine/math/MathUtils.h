@@ -34,6 +34,8 @@ float lerpUnclamped(float a, float b, float t);
 glm::vec3 lerp(const glm::vec3& a, const glm::vec3& b, float t); ///< t clamped to [0, 1]
 float inverseLerp(float a, float b, float v);                    ///< clamped to [0, 1]; 0 when a == b
 float moveTowards(float current, float target, float maxDelta);
+/// Moves `current` straight toward `target` by at most `maxDistanceDelta`, landing on it when closer.
+glm::vec3 moveTowards(const glm::vec3& current, const glm::vec3& target, float maxDistanceDelta);
 /// Shortest signed difference between two angles in degrees, in (-180, 180].
 float deltaAngle(float current, float target);
 /// Interpolates angles in degrees the short way round.

@@ -11,19 +11,24 @@ uniform mat4 uModel;
 uniform mat4 uNormalMatrix;
 uniform mat4 uViewProjection;
 out vec3 vNormal;
+out vec3 vWorldPosition;
 out vec2 vUV;
 void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vWorldPosition = world.xyz;
     vNormal = mat3(uNormalMatrix) * aNormal;
     vUV = aUV0;
-    gl_Position = uViewProjection * (uModel * vec4(aPosition, 1.0));
+    gl_Position = uViewProjection * world;
 }
 )";
 
 constexpr std::string_view kLitFragment = R"(#version 330 core
 in vec3 vNormal;
+in vec3 vWorldPosition;
 in vec2 vUV;
 uniform sampler2D uMainTexture;
 uniform vec4 uColor;
+uniform vec3 uCameraPosition;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbientColor;
@@ -32,14 +37,19 @@ out vec4 fragColor;
 void main() {
     vec4 albedo = texture(uMainTexture, vUV) * uColor;
     if (albedo.a < uAlphaCutoff) discard;
-    vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
+    vec3 n = gl_FrontFacing ? vNormal : -vNormal;
+    if (dot(n, n) < 1e-12) {
+        // A mesh without normals is shaded flat, with the face's normal toward the camera.
+        n = cross(dFdx(vWorldPosition), dFdy(vWorldPosition));
+        n = dot(n, uCameraPosition - vWorldPosition) < 0.0 ? -n : n;
+    }
+    n = normalize(n);
     float diffuse = max(dot(n, -uLightDirection), 0.0);
     fragColor = vec4(albedo.rgb * (uAmbientColor + uLightColor * diffuse), albedo.a);
 }
 )";
 
 constexpr std::string_view kUnlitFragment = R"(#version 330 core
-in vec3 vNormal;
 in vec2 vUV;
 uniform sampler2D uMainTexture;
 uniform vec4 uColor;
@@ -125,7 +135,9 @@ void main() {
 }
 )";
 
-constexpr std::string_view kParticlesVertex = R"(#version 330 core
+// Vertex-coloured, textured geometry built on the CPU each frame: particle billboards and UI quads (whose 2D
+// positions get z = 0).
+constexpr std::string_view kSpriteVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 3) in vec4 aColor;
 layout(location = 4) in vec2 aUV0;
@@ -139,7 +151,7 @@ void main() {
 }
 )";
 
-constexpr std::string_view kParticlesFragment = R"(#version 330 core
+constexpr std::string_view kSpriteFragment = R"(#version 330 core
 in vec4 vColor;
 in vec2 vUV;
 uniform sampler2D uMainTexture;
@@ -147,30 +159,6 @@ uniform vec4 uColor;
 out vec4 fragColor;
 void main() {
     fragColor = texture(uMainTexture, vUV) * vColor * uColor;
-}
-)";
-
-constexpr std::string_view kUiVertex = R"(#version 330 core
-layout(location = 0) in vec2 aPosition;
-layout(location = 3) in vec4 aColor;
-layout(location = 4) in vec2 aUV0;
-uniform mat4 uProjection;
-out vec4 vColor;
-out vec2 vUV;
-void main() {
-    vColor = aColor;
-    vUV = aUV0;
-    gl_Position = uProjection * vec4(aPosition, 0.0, 1.0);
-}
-)";
-
-constexpr std::string_view kUiFragment = R"(#version 330 core
-in vec4 vColor;
-in vec2 vUV;
-uniform sampler2D uMainTexture;
-out vec4 fragColor;
-void main() {
-    fragColor = texture(uMainTexture, vUV) * vColor;
 }
 )";
 
@@ -186,11 +174,8 @@ std::optional<ShaderSource> builtinShaderSource(std::string_view name) {
     if (name == "Fur") {
         return ShaderSource{kFurVertex, kFurFragment};
     }
-    if (name == "Particles") {
-        return ShaderSource{kParticlesVertex, kParticlesFragment};
-    }
-    if (name == "UI") {
-        return ShaderSource{kUiVertex, kUiFragment};
+    if (name == "Particles" || name == "UI") {
+        return ShaderSource{kSpriteVertex, kSpriteFragment};
     }
     return std::nullopt;
 }

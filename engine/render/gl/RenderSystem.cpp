@@ -61,7 +61,7 @@ RenderStartResult RenderSystem::start(const RenderSystemConfig& config) {
     state->surface = std::move(surface);
     Running* raw = state.get();
     if (raw->surface->isWindow()) {
-        raw->inputHook = FrameHooks::add(FramePhase::Input, [raw] { raw->surface->pumpEvents(); });
+        raw->inputHook = FrameHooks::add(FramePhase::PollEvents, [raw] { raw->surface->pumpEvents(); });
     }
     RenderPipeline::setBackend(
         {[raw](Camera& camera) { raw->renderer->drawCamera(camera, raw->surface->drawableSize()); },

@@ -55,7 +55,8 @@ void UiRenderer::draw(glm::ivec2 screenSize) {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     program->use();
-    program->set("uProjection", glm::ortho(0.0f, float(screenSize.x), 0.0f, float(screenSize.y)));
+    program->set("uViewProjection", glm::ortho(0.0f, float(screenSize.x), 0.0f, float(screenSize.y)));
+    program->set("uColor", glm::vec4(1.0f));
     program->set("uMainTexture", 0);
     for (const Canvas* canvas : Canvas::sortedCanvases()) {
         for (const UIDrawable& drawable : canvas->collectDrawables()) {

@@ -234,6 +234,33 @@ TEST_F(SDFColliderCommonTest, GrowsTheFieldForLargerGrids) {
     EXPECT_EQ(log.entries().size(), 1u);
 }
 
+TEST_F(SDFColliderCommonTest, KernelsRefuseGridsLargerThanTheirField) {
+    auto shader = engine::Resources::load<engine::ComputeShader>(SDFColliderProperty::COMPUTE_SHADER_NAME)
+                      ->instantiate();
+    engine::ComputeBuffer field(100, sizeof(float));
+    field.setData(std::vector<float>(100, 7.0f));
+    shader->setFloat(SDFColliderProperty::CELL_SIZE, 0.1f);
+    for (int id : {SDFColliderProperty::NUM_CELLS_X, SDFColliderProperty::NUM_CELLS_Y,
+                   SDFColliderProperty::NUM_CELLS_Z}) {
+        shader->setInt(id, 5); // 125 cells
+    }
+    for (std::string_view name :
+         {SDFColliderProperty::INITIALIZE_KERNEL, SDFColliderProperty::FINALIZE_KERNEL}) {
+        const int kernel = shader->findKernel(name);
+        shader->setBuffer(kernel, SDFColliderProperty::SIGNED_DISTANCE_FIELD, field);
+        shader->dispatch(kernel, 1, 1, 1);
+    }
+    EXPECT_EQ(field.getData<float>(), std::vector<float>(100, 7.0f));
+    ASSERT_EQ(log.entries().size(), 2u);
+    for (const engine::LogEntry& entry : log.entries()) {
+        EXPECT_EQ(entry.level, engine::LogLevel::Error);
+        EXPECT_NE(entry.text.find("the distance-field grid has 125 cells, more than the 100 of its buffer"),
+                  std::string::npos)
+            << entry.text;
+    }
+    field.release();
+}
+
 TEST_F(SDFColliderCommonTest, PushesNodesOutOfTheCube) {
     engine::GameObject& cube = plumo::test::cubeObject();
     auto field = fieldOf(cube);

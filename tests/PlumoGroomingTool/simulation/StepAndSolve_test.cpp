@@ -89,6 +89,15 @@ TEST_F(StepAndSolveTest, AFixedFirstNodeStaysWithTheRoot) {
     EXPECT_LT(all[2].position.y, -0.005f);
 }
 
+TEST_F(StepAndSolveTest, SourceMeshCollisionWithoutAFieldStillSteps) {
+    settings->collideWithSourceMesh = true;
+    settings->gravity = {0, -5, 0};
+    grow({{0, 0, 0}}, {1, 0, 0}, 5);
+    step(5);
+    EXPECT_LT(nodes()[4].position.y, -0.01f);
+    EXPECT_TRUE(log.entries().empty());
+}
+
 struct WindCase {
     float degrees;
     glm::vec3 along;

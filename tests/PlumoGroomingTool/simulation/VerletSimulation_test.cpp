@@ -194,9 +194,13 @@ TEST_F(VerletSimulationTest, DefaultSettingsStepWithTheTableValues) {
     EXPECT_FALSE(simulation.verletNodesBuffer.isValid());
 }
 
-TEST(VerletSimulationNearestPow, RoundsUpToAPowerOfTwo) {
-    for (const auto& [nodes, threads] : {std::pair{8, 8}, {9, 16}, {1, 1}, {0, 1}, {5, 8}, {1000, 1024}}) {
-        EXPECT_EQ(VerletSimulation::nearestPow(nodes), threads) << nodes;
+TEST_F(VerletSimulationTest, EachStrandGetsAPowerOfTwoThreads) {
+    VerletSimulation simulation(200, furSettings);
+    simulation.setupVerlet(*furSetup, 0, settings.get());
+    for (const auto& [nodes, threads] : {std::pair{8, 8}, {9, 16}, {1, 1}, {5, 8}}) {
+        simulation.update(1, nodes, 0, {}, settings.get(), 0.0f);
+        EXPECT_EQ(steps.back().nearestPow, threads) << nodes;
+        EXPECT_EQ(steps.back().strandPoints, nodes);
     }
 }
 

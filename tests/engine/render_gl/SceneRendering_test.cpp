@@ -104,7 +104,7 @@ TEST_F(SceneRenderingTest, IndirectDrawsReadTheirArgumentsAndAZeroIndexCountDraw
     addCamera();
     auto mesh = quad();
     auto unlit = material("Unlit", {1.0f, 0.0f, 1.0f, 1.0f});
-    ComputeBuffer arguments(5, sizeof(std::uint32_t), ComputeBufferType::IndirectArguments);
+    ComputeBuffer arguments(1, 5 * sizeof(std::uint32_t), ComputeBufferType::IndirectArguments); // one record
     const Bounds bounds({0.0f, 0.0f, 0.0f}, glm::vec3(1.0f));
 
     arguments.setData(std::vector<std::uint32_t>{0, 1, 0, 0, 0});

@@ -1,0 +1,63 @@
+#include "game/presentation/MoneyBunchManager.h"
+
+#include "engine/core/Random.h"
+#include "game/presentation/EffectsManager.h"
+#include "game/presentation/MoneyDeckController.h"
+
+#include <algorithm>
+
+void MoneyBunchManager::Init() {
+    persistOnSceneLoad = false;
+    MonoSingleton::Init();
+}
+
+void MoneyBunchManager::awake() {
+    spawnedDecks.clear();
+    if (!moneyDeckPrefab) {
+        engine::Log::error("The money deck template is missing; payments show no decks.");
+        return;
+    }
+    for (int i = 0; i < initialSpawnAmount; ++i) {
+        spawnedDecks.push_back(SpawnDeck());
+    }
+}
+
+MoneyDeckModel MoneyBunchManager::SpawnDeck() {
+    engine::GameObject& deck = moneyDeckPrefab->instantiate(&transform());
+    deck.setActive(false);
+    return {deck, deck.getComponent<MoneyDeckController>()};
+}
+
+MoneyDeckModel MoneyBunchManager::TakeDeck() {
+    const auto free = std::find_if(spawnedDecks.begin(), spawnedDecks.end(), [](const MoneyDeckModel& deck) {
+        return deck.obj && !deck.obj->activeSelf();
+    });
+    if (free != spawnedDecks.end()) {
+        return *free;
+    }
+    spawnedDecks.push_back(SpawnDeck());
+    return spawnedDecks.back();
+}
+
+void MoneyBunchManager::InitMoneyBunch(const glm::vec3& pos, int amount, float moneyValue) {
+    if (isSpawning) {
+        return;
+    }
+    isSpawning = true;
+    startSequence(SpawnBunch(pos, amount, moneyValue));
+}
+
+engine::Sequence MoneyBunchManager::SpawnBunch(glm::vec3 pos, int amount, float moneyValue) {
+    const glm::vec3 spawnPoint = pos + glm::vec3(0.0f, 0.5f, 0.0f);
+    EffectsManager::instance()->RequestEffect(EffectType::CashSpawn, spawnPoint, glm::vec3(0.0f), nullptr);
+    for (int i = 0; i < amount && moneyDeckPrefab; ++i) {
+        const MoneyDeckModel deck = TakeDeck();
+        deck.obj->transform().setPosition(spawnPoint + engine::Random::insideUnitSphere() * spawnRadius);
+        deck.obj->setActive(true);
+        if (deck.moneyDeckController) {
+            deck.moneyDeckController->InitDeck(moneyValue);
+        }
+        co_await engine::waitSeconds(spawnDelay);
+    }
+    isSpawning = false;
+}
