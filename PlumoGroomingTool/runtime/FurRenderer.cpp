@@ -1,5 +1,7 @@
 #include "PlumoGroomingTool/runtime/FurRenderer.h"
 
+#include "PlumoGroomingTool/Shader/ComputeShaders.h"
+#include "PlumoGroomingTool/Shader/FurMaterials.h"
 #include "PlumoGroomingTool/runtime/CSThread.h"
 #include "PlumoGroomingTool/runtime/CullAndSortController.h"
 #include "PlumoGroomingTool/runtime/DefaultMaterialLoader.h"
@@ -18,6 +20,7 @@
 #include "engine/core/Transform.h"
 #include "engine/gpu/ComputeShader.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderPipeline.h"
@@ -31,6 +34,17 @@ namespace {
 
 /// Size, on each axis, of the world bounds of the indirect fur draw: the fur is drawn wherever it is.
 constexpr float INDIRECT_DRAW_BOUNDS_SIZE = 1000000.0f;
+
+/// Registers the fur library's compute shaders and materials, unless the application registered them (or
+/// its own under their names) already.
+void ensureFurResources() {
+    if (!engine::Resources::contains<engine::ComputeShader>(ShaderID::FUR_RENDERER_CS_NAME)) {
+        registerComputeShaders();
+    }
+    if (!engine::Resources::contains<engine::Material>("BIRPDefaultFurStrands")) {
+        registerFurMaterials();
+    }
+}
 
 /// A private copy of the compute shader resource `name`; none, with an error, when it is missing.
 std::shared_ptr<engine::ComputeShader> instantiateComputeShader(std::string_view name) {
@@ -116,6 +130,7 @@ void FurRenderer::cameraPreRender(engine::Camera& camera) {
 }
 
 void FurRenderer::initialize() {
+    ensureFurResources();
     ensureSettings();
     meshBaker = std::make_shared<MeshBaker>(gameObject(),
                                             instantiateComputeShader(ShaderID::MESH_BAKER_CS_NAME), false);
