@@ -6,6 +6,7 @@
 #include "engine/render/gl/RenderSystem.h"
 #include "support/TestWorld.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace PlumoGroomingTool;
@@ -18,6 +19,10 @@ constexpr int kSize = 160;
 class FurryObjectRenderingTest : public plumo::test::TestWorld {
 protected:
     void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+        // The software GL driver's own worker threads are not instrumented; rasterise on this thread.
+        setenv("LP_NUM_THREADS", "0", 0);
+#endif
         const engine::RenderStartResult started = engine::RenderSystem::start({true, kSize, kSize, "fur"});
         ASSERT_TRUE(started.ok()) << started.error;
         registerComputeShaders();
@@ -28,7 +33,9 @@ protected:
         cameraObject.transform().lookAt(glm::vec3(0.0f));
         cameraObject.addComponent<engine::Camera>().clearColor = {0.0f, 0.0f, 0.0f, 1.0f};
     }
-    void TearDown() override { engine::RenderSystem::stop(); }
+    void TearDown() override {
+        engine::RenderSystem::stop();
+    }
 
     /// Renders two frames (the fur mesh shows what the kernels wrote in the frame before) and keeps the last.
     engine::FrameCapture render() {
