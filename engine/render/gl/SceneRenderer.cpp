@@ -203,8 +203,10 @@ void SceneRenderer::drawItem(const DrawItem& item, const View& view) {
     const bool fur = program->name() == Material::kFur;
     if (fur) {
         textures_.bind(strandAtlas_, 0);
-        textures_.bind(firstTexture(material, {"_MainColorTexture", "_MainTex"}), 1);
-        const std::shared_ptr<Texture2D> shave = firstTexture(material, {"_ShaveTexture"});
+        // The drying fur renderer's colour is "_MainColorTexture", the shaving one's "_ShaveTexture"; the
+        // shaving tool stamps its writable mask into "_MainTexture".
+        textures_.bind(firstTexture(material, {"_MainColorTexture", "_ShaveTexture", "_MainTex"}), 1);
+        const std::shared_ptr<Texture2D> shave = firstTexture(material, {"_MainTexture"});
         textures_.bind(shave, 2);
         program->set("uStrandAtlas", 0);
         program->set("uColorTexture", 1);

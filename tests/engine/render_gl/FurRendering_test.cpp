@@ -50,7 +50,7 @@ TEST_F(FurRenderingTest, ShaveMaskHidesTheStrandsRootedOnItsDarkTexels) {
     mask->setPixel(0, 0, glm::vec4(1.0f));          // keep the left strand
     mask->setPixel(1, 0, {0.0f, 0.0f, 0.0f, 1.0f}); // shave the right one
     mask->apply();
-    fur->setTexture("_ShaveTexture", mask);
+    fur->setTexture("_MainTexture", mask);
     addMesh(mesh, fur);
 
     // Each card's strand is opaque along its middle near the root: x ≈ 19 (left) and 45 (right), y ≈ 27.
