@@ -6,7 +6,6 @@
 #include "engine/render/gl/RenderSystem.h"
 #include "support/TestWorld.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace PlumoGroomingTool;
@@ -19,10 +18,6 @@ constexpr int kSize = 160;
 class FurryObjectRenderingTest : public plumo::test::TestWorld {
 protected:
     void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-        // The software GL driver's own worker threads are not instrumented; rasterise on this thread.
-        setenv("LP_NUM_THREADS", "0", 0);
-#endif
         const engine::RenderStartResult started = engine::RenderSystem::start({true, kSize, kSize, "fur"});
         ASSERT_TRUE(started.ok()) << started.error;
         registerComputeShaders();
