@@ -1,10 +1,11 @@
 // plumo-bench: the whole per-frame fur pipeline (bake, clumps, strands, simulation with colliders and the
 // source-mesh distance field, culling and level of detail) on a reproducible furry sphere, timed per fur size
 // and compared with a memory-bandwidth bound measured in the same run.
-#include "FurryObject.h"
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
 #include "PlumoGroomingTool/Shader/FurMaterials.h"
+#include "content/fur/FurryObject.h"
 #include "engine/core/Application.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/Camera.h"
@@ -80,11 +81,11 @@ Result measure(int vertices, int frames, double bandwidth) {
     cameraObject.transform().lookAt(glm::vec3(0.0f));
     cameraObject.addComponent<engine::Camera>();
 
-    plumo::bench::FurryObjectSettings settings;
+    content::FurryObjectSettings settings;
     settings.strands = vertices / kCardVertices;
     settings.clumps = std::clamp(settings.strands / 100, 8, 500);
     settings.skinned = true;
-    PlumoGroomingTool::FurRenderer& fur = plumo::bench::createFurryObject(settings);
+    PlumoGroomingTool::FurRenderer& fur = content::createFurryObject(settings);
 
     PlumoGroomingTool::ColliderHelper::SphereColliders::value_type spheres;
     for (const glm::vec4 sphere :

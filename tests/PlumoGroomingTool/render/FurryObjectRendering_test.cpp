@@ -1,8 +1,10 @@
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
 #include "PlumoGroomingTool/Shader/FurMaterials.h"
-#include "apps/plumo-bench/FurryObject.h"
+#include "content/fur/FurryObject.h"
+#include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/gl/RenderSystem.h"
 #include "support/TestWorld.h"
 
@@ -28,9 +30,7 @@ protected:
         cameraObject.transform().lookAt(glm::vec3(0.0f));
         cameraObject.addComponent<engine::Camera>().clearColor = {0.0f, 0.0f, 0.0f, 1.0f};
     }
-    void TearDown() override {
-        engine::RenderSystem::stop();
-    }
+    void TearDown() override { engine::RenderSystem::stop(); }
 
     /// Renders two frames (the fur mesh shows what the kernels wrote in the frame before) and keeps the last.
     engine::FrameCapture render() {
@@ -40,10 +40,10 @@ protected:
 };
 
 TEST_F(FurryObjectRenderingTest, FurStandsOutBeyondTheSurfaceSilhouette) {
-    plumo::bench::FurryObjectSettings settings;
+    content::FurryObjectSettings settings;
     settings.strands = 4000;
     settings.clumps = 40;
-    FurRenderer& fur = plumo::bench::createFurryObject(settings);
+    FurRenderer& fur = content::createFurryObject(settings);
     engine::GameObject& sphere = fur.gameObject();
     auto skin = std::make_shared<engine::Material>(std::string(engine::Material::kLit));
     skin->setColor({0.8f, 0.3f, 0.3f, 1.0f});

@@ -1,8 +1,4 @@
-#pragma once
-
-// A reproducible furry test object: a sphere (optionally skinned to one bone) covered with groomed strands
-// of one layer of default cards, optionally clumped by one level of guides. Used by plumo-bench and by the
-// headless fur rendering test.
+#include "content/fur/FurryObject.h"
 
 #include "PlumoGroomingTool/runtime/FurContainer.h"
 #include "PlumoGroomingTool/runtime/FurRenderer.h"
@@ -11,6 +7,7 @@
 #include "engine/core/Transform.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
+#include "engine/render/MeshPrimitives.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 
@@ -21,63 +18,8 @@
 #include <memory>
 #include <vector>
 
-namespace plumo::bench {
-
-/// What the furry object is made of.
-struct FurryObjectSettings {
-    float radius = 0.5f;
-    /// Strands of the one layer (each a default card of 10 vertices).
-    int strands = 1000;
-    /// Clump guides of the one clump level; 0 for no clumping.
-    int clumps = 0;
-    /// Skinned to one root bone (baked every frame) rather than a static mesh.
-    bool skinned = false;
-    /// Latitude rings and longitude segments of the sphere mesh.
-    int rings = 24;
-    int segments = 48;
-    std::uint32_t seed = 1;
-};
-
-/// A UV sphere centred on the origin, with normals, tangents along the longitude and texture coordinates;
-/// triangles wind clockwise seen from outside.
-inline std::shared_ptr<engine::Mesh> sphereMesh(float radius, int rings, int segments) {
-    std::vector<glm::vec3> vertices;
-    std::vector<glm::vec3> normals;
-    std::vector<glm::vec4> tangents;
-    std::vector<glm::vec2> uvs;
-    for (int ring = 0; ring <= rings; ++ring) {
-        const float v = static_cast<float>(ring) / static_cast<float>(rings);
-        const float polar = v * glm::pi<float>();
-        for (int segment = 0; segment <= segments; ++segment) {
-            const float u = static_cast<float>(segment) / static_cast<float>(segments);
-            const float azimuth = u * glm::two_pi<float>();
-            const glm::vec3 normal(std::sin(polar) * std::cos(azimuth), -std::cos(polar),
-                                   std::sin(polar) * std::sin(azimuth));
-            vertices.push_back(normal * radius);
-            normals.push_back(normal);
-            tangents.emplace_back(-std::sin(azimuth), 0.0f, std::cos(azimuth), 1.0f);
-            uvs.emplace_back(u, v);
-        }
-    }
-    std::vector<int> indices;
-    const int columns = segments + 1;
-    for (int ring = 0; ring < rings; ++ring) {
-        for (int segment = 0; segment < segments; ++segment) {
-            const int a = ring * columns + segment;
-            const int b = a + columns;
-            indices.insert(indices.end(), {a, a + 1, b, a + 1, b + 1, b});
-        }
-    }
-    auto mesh = std::make_shared<engine::Mesh>("furry sphere");
-    mesh->setVertices(std::move(vertices));
-    mesh->setNormals(std::move(normals));
-    mesh->setTangents(std::move(tangents));
-    mesh->setUVs(0, std::move(uvs));
-    mesh->setIndexFormat(engine::IndexFormat::UInt32);
-    mesh->setTriangles(indices);
-    mesh->recalculateBounds();
-    return mesh;
-}
+namespace content {
+namespace {
 
 /// Roots on the triangles of a mesh, chosen in proportion to triangle area.
 class RootSampler {
@@ -136,8 +78,8 @@ private:
 
 /// `strand` groomed at random: tilted a little off the normal, turned about it, bent, of varied length and
 /// atlas quadrant, moved fully by the wind.
-inline PlumoGroomingTool::HairStrand groomAtRandom(PlumoGroomingTool::HairStrand strand,
-                                                   engine::RandomGenerator& random) {
+PlumoGroomingTool::HairStrand groomAtRandom(PlumoGroomingTool::HairStrand strand,
+                                            engine::RandomGenerator& random) {
     const float heading = random.range(0.0f, glm::two_pi<float>());
     const glm::quat turn = glm::angleAxis(heading, glm::vec3(0.0f, 1.0f, 0.0f));
     const glm::quat tilt =
@@ -152,8 +94,8 @@ inline PlumoGroomingTool::HairStrand groomAtRandom(PlumoGroomingTool::HairStrand
 
 /// One layer of `settings.strands` groomed strands on `mesh`, with one clump level of `settings.clumps`
 /// guides (each strand follows its nearest guide) when asked.
-inline std::shared_ptr<PlumoGroomingTool::FurContainer> scatterFur(const engine::Mesh& mesh,
-                                                                   const FurryObjectSettings& settings) {
+std::shared_ptr<PlumoGroomingTool::FurContainer> scatterFur(const engine::Mesh& mesh,
+                                                            const FurryObjectSettings& settings) {
     engine::RandomGenerator random(settings.seed);
     const RootSampler sampler(mesh);
     auto layer = std::make_shared<PlumoGroomingTool::HairStrandLayer>();
@@ -190,12 +132,11 @@ inline std::shared_ptr<PlumoGroomingTool::FurContainer> scatterFur(const engine:
     return container;
 }
 
-/// A sphere object at `position` drawn by a mesh renderer (or, skinned, by a skinned renderer whose root
-/// bone is a child of the object), with a fur renderer of `scatterFur` that is not yet active: the caller
-/// sets it up and calls `setActive(true)` on the returned renderer's object.
-inline PlumoGroomingTool::FurRenderer& createFurryObject(const FurryObjectSettings& settings,
-                                                         const glm::vec3& position = glm::vec3(0.0f)) {
-    auto mesh = sphereMesh(settings.radius, settings.rings, settings.segments);
+} // namespace
+
+PlumoGroomingTool::FurRenderer& createFurryObject(const FurryObjectSettings& settings,
+                                                  const glm::vec3& position) {
+    auto mesh = engine::MeshPrimitives::sphere(settings.radius, settings.segments, settings.rings);
     engine::GameObject& object = engine::GameObject::create("furry sphere");
     object.setActive(false);
     object.transform().setPosition(position);
@@ -222,4 +163,4 @@ inline PlumoGroomingTool::FurRenderer& createFurryObject(const FurryObjectSettin
     return fur;
 }
 
-} // namespace plumo::bench
+} // namespace content
