@@ -17,6 +17,8 @@
 #include "PlumoGroomingTool/Shader/MeshRayCastKernel.h"
 #include "PlumoGroomingTool/Shader/SDFColliderProperty.h"
 #include "PlumoGroomingTool/Shader/StepAndSolveKernel.h"
+#include "PlumoGroomingTool/Shader/UpdateClumpsPositionKernel.h"
+#include "PlumoGroomingTool/Shader/UpdateFurMeshKernel.h"
 #include "PlumoGroomingTool/Shader/VerletProperty.h"
 #include "PlumoGroomingTool/runtime/CullAndSortController.h"
 #include "PlumoGroomingTool/runtime/ShaderID.h"
@@ -51,6 +53,7 @@ void registerComputeShaders() {
         AssembleVisibleTrianglesIndicesKernel, FrustumCullingAndLodOnlyKernel>(
         CullAndSortController::CULLING_CS_NAME);
     add<BitonicInitKeysKernel, BitonicSortKernel>(CullAndSortController::BITONIC_SORT_CS_NAME);
+    add<UpdateFurMeshKernel, UpdateClumpsPositionKernel>(ShaderID::FUR_RENDERER_CS_NAME);
 }
 
 } // namespace PlumoGroomingTool

@@ -1,10 +1,10 @@
 #include "PlumoGroomingTool/Shader/ConstructSignedDistanceFieldKernel.h"
 
-#include "PlumoGroomingTool/Shader/ClosestPoint.h"
 #include "PlumoGroomingTool/Shader/SDFColliderProperty.h"
 #include "PlumoGroomingTool/Shader/SignedDistanceCell.h"
 #include "PlumoGroomingTool/runtime/CSThread.h"
 #include "engine/gpu/KernelBindings.h"
+#include "engine/math/Geometry.h"
 
 #include <algorithm>
 #include <atomic>
@@ -111,7 +111,7 @@ void ConstructSignedDistanceFieldKernel::writeDistances(const glm::vec3& a, cons
             for (int x = range[0].from; x <= range[0].to; ++x) {
                 const glm::vec3 centre = grid_.cellCentre(x, y, z);
                 lowerDistance(field_[grid_.cellIndex(x, y, z)],
-                              glm::distance(centre, ClosestPoint::onTriangle(centre, a, b, c)));
+                              glm::distance(centre, engine::closestPointOnTriangle(centre, a, b, c)));
             }
         }
     }

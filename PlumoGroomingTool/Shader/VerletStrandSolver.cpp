@@ -1,9 +1,9 @@
 #include "PlumoGroomingTool/Shader/VerletStrandSolver.h"
 
-#include "PlumoGroomingTool/Shader/ClosestPoint.h"
 #include "PlumoGroomingTool/Shader/SignedDistanceFieldSampler.h"
 #include "PlumoGroomingTool/runtime/Extensions.h"
 #include "PlumoGroomingTool/simulation/ColliderHelper.h"
+#include "engine/math/Geometry.h"
 #include "engine/render/Texture2D.h"
 
 #include <algorithm>
@@ -116,7 +116,7 @@ void VerletStrandSolver::collide(VerletNode& node) const {
         const glm::vec3 nearest =
             collider.position2 == ColliderHelper::SPHERE_COLLIDER_ID
                 ? collider.position
-                : ClosestPoint::onSegment(node.position, collider.position, collider.position2);
+                : engine::closestPointOnSegment(node.position, collider.position, collider.position2);
         const glm::vec3 away = node.position - nearest;
         const float distance = glm::length(away);
         const float reach = collider.radius + margin;

@@ -1,5 +1,6 @@
 #include "PlumoGroomingTool/runtime/ClumpModifierLayer.h"
 
+#include "PlumoGroomingTool/Shader/ProceduralFurProperty.h"
 #include "PlumoGroomingTool/runtime/CSThread.h"
 #include "PlumoGroomingTool/runtime/ShaderID.h"
 #include "engine/gpu/ComputeShader.h"
@@ -12,10 +13,7 @@
 namespace PlumoGroomingTool {
 namespace {
 
-constexpr std::string_view IS_CHILD_CLUMP = "IS_CHILD_CLUMP";
-const int CLUMP_POINTS_COUNT = engine::ShaderProperty::id("clumpPointsCount");
-const int CLUMPS_BUFFER = engine::ShaderProperty::id("clumpsBuffer");
-const int PARENT_CLUMP_POINTS_POSITION = engine::ShaderProperty::id("parentClumpPointsPosition");
+using P = ProceduralFurProperty;
 const int IS_CHILD_CLUMP_KERNEL = engine::ShaderProperty::id("isChildClumpKernel");
 
 } // namespace
@@ -73,11 +71,11 @@ void ClumpModifierLayer::dispatchParentClumpKernel(engine::ComputeShader& comput
     }
     const int pointsCount = (cardSubdivisionsY + 1) * static_cast<int>(clumpsBuffer.count());
     ensurePositionBuffer(pointsCount);
-    computeShader.disableKeyword(IS_CHILD_CLUMP);
-    computeShader.setFloat(CLUMP_POINTS_COUNT, static_cast<float>(pointsCount));
+    computeShader.disableKeyword(P::IS_CHILD_CLUMP);
+    computeShader.setFloat(P::CLUMP_POINTS_COUNT, static_cast<float>(pointsCount));
     computeShader.setBuffer(updateClumpsKernel, ShaderID::SOURCE_MESH, sourceMesh);
     computeShader.setBuffer(updateClumpsKernel, ShaderID::CLUMP_POINTS_POSITION, clumpsPositionBuffer);
-    computeShader.setBuffer(updateClumpsKernel, CLUMPS_BUFFER, clumpsBuffer);
+    computeShader.setBuffer(updateClumpsKernel, P::CLUMPS_BUFFER, clumpsBuffer);
     computeShader.setInt(ShaderID::CLUMP_Y_COORDINATES, cardSubdivisionsY + 1);
     computeShader.dispatch(updateClumpsKernel, CSThread::toCsGroups(pointsCount), 1, 1);
 }
@@ -89,14 +87,14 @@ void ClumpModifierLayer::dispatchChildClumpKernel(engine::ComputeShader& compute
         return;
     }
     const int pointsCount = (cardSubdivisionsY + 1) * static_cast<int>(clumpsBuffer.count());
-    computeShader.enableKeyword(IS_CHILD_CLUMP);
+    computeShader.enableKeyword(P::IS_CHILD_CLUMP);
     ensurePositionBuffer(pointsCount);
     computeShader.setBool(IS_CHILD_CLUMP_KERNEL, true);
     computeShader.setInt(ShaderID::CLUMP_Y_COORDINATES, cardSubdivisionsY + 1);
-    computeShader.setFloat(CLUMP_POINTS_COUNT, static_cast<float>(pointsCount));
+    computeShader.setFloat(P::CLUMP_POINTS_COUNT, static_cast<float>(pointsCount));
     computeShader.setBuffer(updateClumpsKernel, ShaderID::CLUMP_POINTS_POSITION, clumpsPositionBuffer);
-    computeShader.setBuffer(updateClumpsKernel, PARENT_CLUMP_POINTS_POSITION, parent.clumpsPositionBuffer);
-    computeShader.setBuffer(updateClumpsKernel, CLUMPS_BUFFER, clumpsBuffer);
+    computeShader.setBuffer(updateClumpsKernel, P::PARENT_CLUMP_POINTS_POSITION, parent.clumpsPositionBuffer);
+    computeShader.setBuffer(updateClumpsKernel, P::CLUMPS_BUFFER, clumpsBuffer);
     computeShader.setBuffer(updateClumpsKernel, ShaderID::CLUMP_ATTRACTION_CURVE,
                             parent.clumpAttractionBuffer);
     computeShader.dispatch(updateClumpsKernel, CSThread::toCsGroups(pointsCount), 1, 1);

@@ -1,5 +1,6 @@
 #include "PlumoGroomingTool/runtime/HairStrandLayer.h"
 
+#include "PlumoGroomingTool/Shader/ProceduralFurProperty.h"
 #include "PlumoGroomingTool/runtime/FurMeshCreator.h"
 #include "PlumoGroomingTool/runtime/MeshBaker.h"
 #include "PlumoGroomingTool/runtime/ShaderID.h"
@@ -10,9 +11,7 @@
 namespace PlumoGroomingTool {
 namespace {
 
-const int HAIR_STRANDS_BUFFER = engine::ShaderProperty::id("hairStrandsBuffer");
-const int CARD_MESH = engine::ShaderProperty::id("cardMesh");
-const int CARD_MESH_VERTICES_COUNT = engine::ShaderProperty::id("cardMeshVerticesCount");
+using P = ProceduralFurProperty;
 
 } // namespace
 
@@ -49,9 +48,9 @@ void HairStrandLayer::passCardMeshPropertiesToComputeShader(int kernel,
         recreateCardMesh();
     }
     const int cardVertices = CardMesh()->vertexCount();
-    computeShader.setBuffer(kernel, HAIR_STRANDS_BUFFER, hairStrandsBuffer);
-    computeShader.setBuffer(kernel, CARD_MESH, meshBaker_->bakedMesh);
-    computeShader.setInt(CARD_MESH_VERTICES_COUNT, cardVertices);
+    computeShader.setBuffer(kernel, P::HAIR_STRANDS_BUFFER, hairStrandsBuffer);
+    computeShader.setBuffer(kernel, P::CARD_MESH, meshBaker_->bakedMesh);
+    computeShader.setInt(P::CARD_MESH_VERTICES_COUNT, cardVertices);
 }
 
 void HairStrandLayer::recreateHairStrandsBuffers() {

@@ -57,6 +57,13 @@ using FrustumPlanes = std::array<Plane, 6>;
 
 /// Planes of the frustum of a view-projection matrix whose clip space has -w <= x, y, z <= w.
 FrustumPlanes calculateFrustumPlanes(const glm::mat4& viewProjection);
+/// The point of segment [a, b] nearest to `p`.
+glm::vec3 closestPointOnSegment(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b);
+/// The point of triangle abc nearest to `p`, by the triangle's Voronoi regions; a degenerate triangle counts
+/// as its edges.
+glm::vec3 closestPointOnTriangle(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b,
+                                 const glm::vec3& c);
+
 /// True when the box is at least partly inside all six planes.
 bool testPlanesAABB(const FrustumPlanes& planes, const Bounds& bounds);
 

@@ -1,5 +1,6 @@
 #include "engine/physics/ColliderShape.h"
 
+#include "engine/math/Geometry.h"
 #include "engine/physics/MeshCollider.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -12,51 +13,6 @@ glm::vec3 unitAxis(int axis) {
     glm::vec3 v(0.0f);
     v[axis] = 1.0f;
     return v;
-}
-
-glm::vec3 closestOnSegment(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b) {
-    const glm::vec3 ab = b - a;
-    const float len2 = glm::dot(ab, ab);
-    const float t = len2 > 0.0f ? glm::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
-    return a + ab * t;
-}
-
-/// The point of triangle abc nearest to p (by the triangle's Voronoi regions).
-glm::vec3 closestOnTriangle(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b, const glm::vec3& c) {
-    const glm::vec3 ab = b - a;
-    const glm::vec3 ac = c - a;
-    const glm::vec3 ap = p - a;
-    const float d1 = glm::dot(ab, ap);
-    const float d2 = glm::dot(ac, ap);
-    if (d1 <= 0.0f && d2 <= 0.0f) {
-        return a;
-    }
-    const glm::vec3 bp = p - b;
-    const float d3 = glm::dot(ab, bp);
-    const float d4 = glm::dot(ac, bp);
-    if (d3 >= 0.0f && d4 <= d3) {
-        return b;
-    }
-    const float vc = d1 * d4 - d3 * d2;
-    if (vc <= 0.0f && d1 >= 0.0f && d3 <= 0.0f) {
-        return a + ab * (d1 / (d1 - d3));
-    }
-    const glm::vec3 cp = p - c;
-    const float d5 = glm::dot(ab, cp);
-    const float d6 = glm::dot(ac, cp);
-    if (d6 >= 0.0f && d5 <= d6) {
-        return c;
-    }
-    const float vb = d5 * d2 - d1 * d6;
-    if (vb <= 0.0f && d2 >= 0.0f && d6 <= 0.0f) {
-        return a + ac * (d2 / (d2 - d6));
-    }
-    const float va = d3 * d6 - d5 * d4;
-    if (va <= 0.0f && d4 - d3 >= 0.0f && d5 - d6 >= 0.0f) {
-        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
-    }
-    const float denom = 1.0f / (va + vb + vc);
-    return a + ab * (vb * denom) + ac * (vc * denom);
 }
 
 glm::vec3 closestInSphere(const glm::vec3& p, const glm::vec3& center, float radius) {
@@ -103,7 +59,7 @@ glm::vec3 ColliderShape::closestPoint(const glm::vec3& point) const {
         return closestInSphere(point, position, radius);
     case Kind::Capsule: {
         const glm::vec3 half = rotation * unitAxis(axis) * (0.5f * height - radius);
-        return closestInSphere(point, closestOnSegment(point, position - half, position + half), radius);
+        return closestInSphere(point, closestPointOnSegment(point, position - half, position + half), radius);
     }
     case Kind::Box: {
         const glm::vec3 local =
@@ -118,7 +74,7 @@ glm::vec3 ColliderShape::closestPoint(const glm::vec3& point) const {
             const auto corner = [&](int k) {
                 return glm::vec3(m * glm::vec4(mesh->positions[mesh->indices[3 * t + k]], 1.0f));
             };
-            const glm::vec3 q = closestOnTriangle(point, corner(0), corner(1), corner(2));
+            const glm::vec3 q = closestPointOnTriangle(point, corner(0), corner(1), corner(2));
             if (const float d = glm::distance(q, point); d < bestDistance) {
                 bestDistance = d;
                 best = q;

@@ -1,0 +1,124 @@
+#include "PlumoGroomingTool/Shader/UpdateFurMeshKernel.h"
+
+#include "PlumoGroomingTool/Shader/ProceduralFurProperty.h"
+#include "PlumoGroomingTool/Shader/VerletProperty.h"
+#include "PlumoGroomingTool/runtime/CSThread.h"
+#include "PlumoGroomingTool/runtime/FurMeshCreator.h"
+#include "PlumoGroomingTool/runtime/MeshBufferData.h"
+#include "PlumoGroomingTool/runtime/ShaderID.h"
+#include "engine/gpu/KernelBindings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace PlumoGroomingTool {
+namespace {
+
+/// A tangent of `normal` whose bitangent cross(normal, tangent) × w runs along `direction`; `across` (the
+/// card's width direction) when the normal lies along the strand.
+glm::vec4 strandTangent(const glm::vec3& normal, const glm::vec3& direction, const glm::vec3& across) {
+    const glm::vec3 tangent = glm::cross(direction, normal);
+    if (glm::dot(tangent, tangent) > 1e-12f) {
+        return {glm::normalize(tangent), 1.0f};
+    }
+    const glm::vec3 fallback = StrandShape::normalizeOr(across, glm::vec3(0.0f));
+    return {fallback, glm::dot(glm::cross(normal, fallback), direction) < 0.0f ? -1.0f : 1.0f};
+}
+
+} // namespace
+
+UpdateFurMeshKernel::UpdateFurMeshKernel()
+    : ComputeKernel(std::string(ShaderID::UPDATE_FUR_MESH_KERNEL), {CSThread::GROUP_SIZE, 1, 1}) {}
+
+void UpdateFurMeshKernel::bind(engine::KernelBindings& bindings) {
+    placement_ = FurPlacement::fromBindings(bindings);
+    sourceMesh_ = bindings.buffer<const MeshProperties>(ShaderID::SOURCE_MESH);
+    strands_ = bindings.buffer<const HairStrandStruct>(ProceduralFurProperty::HAIR_STRANDS_BUFFER);
+    card_ = bindings.buffer<const CardVertex>(ProceduralFurProperty::CARD_MESH);
+    furMesh_ = RawVertexWriter(bindings, ShaderID::FUR_MESH_BUFFER,
+                               bindings.getInt(ShaderID::FUR_MESH_BUFFER_STRIDE), sizeof(MeshBufferData));
+    normalPercent_ =
+        std::clamp(bindings.getFloat(ShaderID::SOURCE_MESH_NORMAL_TO_STRAND_NORMAL_PERCENT), 0.0f, 1.0f);
+
+    hasClumps_ = bindings.isKeywordEnabled(ShaderID::HAS_CLUMPS);
+    if (hasClumps_) {
+        clumpPoints_ = bindings.buffer<const glm::vec4>(ShaderID::CLUMP_POINTS_POSITION);
+        attraction_ = bindings.buffer<const float>(ShaderID::CLUMP_ATTRACTION_CURVE);
+        clumpRows_ = bindings.getInt(ShaderID::CLUMP_Y_COORDINATES);
+    }
+    restPositions_ = {};
+    nodes_ = {};
+    if (bindings.isKeywordEnabled(VerletProperty::VERLET_ENABLED)) {
+        restPositions_ = bindings.buffer<VerletRestPosition>(VerletProperty::REST_POSITIONS);
+        if (bindings.isKeywordEnabled(VerletProperty::INIT_VERLET)) {
+            nodes_ = bindings.buffer<VerletNode>(VerletProperty::VERLET_NODES);
+        }
+    }
+
+    const int cardVertices = bindings.getInt(ProceduralFurProperty::CARD_MESH_VERTICES_COUNT);
+    if (cardVertices <= 0 || static_cast<std::size_t>(cardVertices) > card_.size()) {
+        bindings.fail("\"cardMeshVerticesCount\" does not match the baked card");
+        return;
+    }
+    cardVertices_ = static_cast<std::size_t>(cardVertices);
+    start_ = static_cast<std::size_t>(std::max(bindings.getInt(ShaderID::LAYER_VERTEX_START_INDEX), 0));
+    const auto layerVertices =
+        static_cast<std::size_t>(std::max(bindings.getInt(ShaderID::LAYER_VERTICES_COUNT), 0));
+    const std::size_t room = furMesh_.count() > start_ ? furMesh_.count() - start_ : 0;
+    count_ = std::min({layerVertices, strands_.size() * cardVertices_, room});
+}
+
+void UpdateFurMeshKernel::execute(const engine::KernelThread& thread) const {
+    const std::size_t v = thread.dispatchThreadId.x;
+    if (v >= count_) {
+        return;
+    }
+    const HairStrandStruct& strand = strands_[v / cardVertices_];
+    const CardVertex& card = card_[v % cardVertices_];
+    const StrandShape shape(strand, sourceMesh_, placement_);
+
+    const float t = std::clamp(card.position.y / FurMeshCreator::CARD_MESH_HEIGHT, 0.0f, 1.0f);
+    glm::vec3 centre = shape.point(t);
+    if (hasClumps_) {
+        centre =
+            StrandShape::pullTowardGuide(centre, clumpPoints_, attraction_, clumpRows_, strand.clumpIndices,
+                                         static_cast<int>(std::lround(card.color.y)), t, strand.clumpMask);
+    }
+    const glm::mat3 row = shape.rowBasis(t);
+    const glm::vec3 offset = shape.cardOffset(row, card.position.x, card.position.z);
+
+    const glm::vec3& surfaceNormal = shape.surfaceNormal();
+    const glm::vec3 direction = StrandShape::normalizeOr(row[1], surfaceNormal);
+    glm::vec3 cardNormal = StrandShape::normalizeOr(row[0], surfaceNormal); // the flat card's normal: x
+    if (glm::dot(cardNormal, surfaceNormal) < 0.0f) {
+        cardNormal = -cardNormal;
+    }
+    const glm::vec3 normal =
+        StrandShape::normalizeOr(glm::mix(surfaceNormal, cardNormal, normalPercent_), cardNormal);
+    const float moveWeight = card.color.x;
+
+    MeshBufferData vertex;
+    vertex.vertices = centre + offset;
+    vertex.normals = normal;
+    vertex.tangents = strandTangent(normal, direction, row[2]);
+    vertex.colors = strand.overrideColor;
+    vertex.uv1 = card.uv + strand.uvOffset;
+    vertex.uv2 = card.uv * 2.0f;
+    vertex.uv3 = strand.uv;
+    vertex.uv4 = {strand.windContribution, moveWeight};
+    const std::size_t index = start_ + v;
+    furMesh_.write(index, vertex);
+
+    // Node n is the row of fur vertices 2n and 2n + 1; the even one's thread writes it, so each node has
+    // one writer. The (symmetric) card puts the row's centre halfway between its two vertices.
+    const std::size_t node = index / 2;
+    if (index % 2 != 0 || node >= restPositions_.size()) {
+        return;
+    }
+    restPositions_[node] = {centre, strand.windContribution * moveWeight, surfaceNormal, glm::length(offset)};
+    if (node < nodes_.size()) {
+        nodes_[node] = VerletNode::atRest(centre);
+    }
+}
+
+} // namespace PlumoGroomingTool

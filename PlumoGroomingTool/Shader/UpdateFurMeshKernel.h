@@ -1,0 +1,60 @@
+#pragma once
+
+#include "PlumoGroomingTool/Shader/CardVertex.h"
+#include "PlumoGroomingTool/Shader/RawVertexWriter.h"
+#include "PlumoGroomingTool/Shader/StrandShape.h"
+#include "PlumoGroomingTool/runtime/HairStrandStruct.h"
+#include "PlumoGroomingTool/runtime/MeshProperties.h"
+#include "PlumoGroomingTool/simulation/VerletNode.h"
+#include "PlumoGroomingTool/simulation/VerletRestPosition.h"
+#include "engine/gpu/ComputeKernel.h"
+
+#include <span>
+
+namespace PlumoGroomingTool {
+
+/// Kernel "UpdateFurMeshKernel" of "ProceduralFurSetup": writes the card vertices of one fur layer into the
+/// fur mesh, in world space. Thread v < "layerVerticesCount" builds card vertex v mod
+/// "cardMeshVerticesCount" ("cardMesh") of strand v / "cardMeshVerticesCount" ("hairStrandsBuffer") on the
+/// baked source mesh ("sourceMesh", `StrandShape` gives the strand's meaning) and writes it as record
+/// "layerVertexStartIndex" + v of "furMeshBuffer" ("furMeshBufferStride" bytes per record, `MeshBufferData`):
+/// - position: the card row's point on the strand's centre line (pulled toward its clump's guide points by
+///   "clumpPointsPosition", "clumpAttractionCurve" and the strand's `clumpMask` when "HAS_CLUMPS" is on,
+///   "clumpYCoordinates" rows per clump) plus the vertex's offset across the card;
+/// - normal: the surface normal blended toward the card's own normal by
+///   "sourceMeshNormalToStrandNormalPercent" (0 … 1);
+/// - tangent: perpendicular to the normal, w chosen so that cross(normal, tangent) × w runs along the strand
+///   from root to tip;
+/// - colour: the strand's `overrideColor`;
+/// - uv1: the card's strand-atlas quadrant plus the strand's `uvOffset`; uv2: the card's own (x, y);
+///   uv3: the strand's root texture coordinate `uv` (for the colour and shave textures); uv4: (the strand's
+///   `windContribution`, the row's move weight).
+/// With "VERLET_ENABLED" the thread of each even fur vertex 2n writes the rest shape of node n, the row of
+/// vertices 2n and 2n + 1 ("_RestPositions": the row's centre, the strand's wind contribution × the row's
+/// move weight, the root's surface normal, half the card width) and, with "INIT_VERLET", resets node n
+/// ("verletNodes") to rest there. One thread per vertex, groups of 256.
+class UpdateFurMeshKernel : public engine::ComputeKernel {
+public:
+    UpdateFurMeshKernel();
+    void bind(engine::KernelBindings& bindings) override;
+    void execute(const engine::KernelThread& thread) const override;
+
+private:
+    FurPlacement placement_;
+    std::span<const MeshProperties> sourceMesh_;
+    std::span<const HairStrandStruct> strands_;
+    std::span<const CardVertex> card_;
+    RawVertexWriter furMesh_;
+    std::size_t start_ = 0;
+    std::size_t count_ = 0;
+    std::size_t cardVertices_ = 0;
+    float normalPercent_ = 0.0f;
+    bool hasClumps_ = false;
+    std::span<const glm::vec4> clumpPoints_;
+    std::span<const float> attraction_;
+    int clumpRows_ = 0;
+    std::span<VerletRestPosition> restPositions_;
+    std::span<VerletNode> nodes_;
+};
+
+} // namespace PlumoGroomingTool
