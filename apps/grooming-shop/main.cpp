@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kHeadlessDefaultFrames = 600;
+// An autoplayed day quits by itself when it ends; this only stops a day that could not finish.
+constexpr int kAutoplayFrameLimit = 36000;
 
 struct Options {
     bool headless = false;
@@ -105,9 +107,10 @@ int main(int argc, char** argv) {
     if (options.frames > 0) {
         config.maxFrames = options.frames;
     } else if (config.headless) {
-        config.maxFrames = kHeadlessDefaultFrames;
+        const int limit = options.autoplay ? kAutoplayFrameLimit : kHeadlessDefaultFrames;
+        config.maxFrames = limit;
         engine::Log::info(
-            fmt::format("Headless run without --frames: stopping after {} frames.", kHeadlessDefaultFrames));
+            fmt::format("Headless run without --frames: stopping after {} frames at most.", limit));
     }
 
     engine::Application app(config);
