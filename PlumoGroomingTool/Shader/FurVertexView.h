@@ -1,12 +1,9 @@
 #pragma once
 
-#include "engine/gpu/KernelBindings.h"
+#include "PlumoGroomingTool/Shader/RawVertexWriter.h"
 
 #include <cstddef>
-#include <cstring>
 #include <glm/glm.hpp>
-#include <span>
-#include <type_traits>
 
 namespace PlumoGroomingTool {
 
@@ -21,7 +18,7 @@ public:
     FurVertexView(engine::KernelBindings& bindings, int id, int stride);
 
     /// Whole records in the buffer.
-    std::size_t count() const { return count_; }
+    std::size_t count() const { return records_.count(); }
 
     glm::vec3 position(std::size_t vertex) const;
     void setPosition(std::size_t vertex, const glm::vec3& position) const;
@@ -29,25 +26,7 @@ public:
     void setTangent(std::size_t vertex, const glm::vec4& tangent) const;
 
 private:
-    template <class T>
-    T read(std::size_t vertex, std::size_t offset) const {
-        static_assert(std::is_trivially_copyable_v<T>);
-        T value;
-        std::memcpy(static_cast<void*>(&value), word(vertex, offset), sizeof(T));
-        return value;
-    }
-    template <class T>
-    void write(std::size_t vertex, std::size_t offset, const T& value) const {
-        static_assert(std::is_trivially_copyable_v<T>);
-        std::memcpy(word(vertex, offset), &value, sizeof(T));
-    }
-    float* word(std::size_t vertex, std::size_t offset) const {
-        return words_.data() + vertex * strideWords_ + offset / 4;
-    }
-
-    std::span<float> words_;
-    std::size_t strideWords_ = 0;
-    std::size_t count_ = 0;
+    RawVertexWriter records_;
 };
 
 } // namespace PlumoGroomingTool

@@ -1,10 +1,6 @@
 #include "PlumoGroomingTool/Shader/MeshBakeFullKernel.h"
 
-#include "PlumoGroomingTool/Shader/MeshBakerProperty.h"
 #include "PlumoGroomingTool/runtime/CSThread.h"
-#include "PlumoGroomingTool/runtime/ShaderID.h"
-
-#include <algorithm>
 
 namespace PlumoGroomingTool {
 
@@ -30,25 +26,19 @@ const int UV_OFFSET = cardLayout().offset(VertexAttribute::TexCoord0);
 MeshBakeFullKernel::MeshBakeFullKernel() : ComputeKernel("BakeCardMesh", {CSThread::GROUP_SIZE, 1, 1}) {}
 
 void MeshBakeFullKernel::bind(engine::KernelBindings& bindings) {
-    source_ = RawVertexReader(bindings, MeshBakerProperty::SOURCE_MESH_DATA,
-                              bindings.getInt(ShaderID::VERTEX_BUFFER_STRIDE), cardLayout());
-    baked_ = bindings.buffer<CardVertex>(MeshBakerProperty::BAKED_MESH);
-    const int vertices = std::max(bindings.getInt(MeshBakerProperty::VERTICES_COUNT), 0);
-    count_ = std::min({static_cast<std::size_t>(vertices), source_.count(), baked_.size()});
-    transform_ = bindings.getMatrix(MeshBakerProperty::TRANSFORM_MATRIX);
-    rotation_ = glm::mat3(bindings.getMatrix(MeshBakerProperty::ROTATION_MATRIX));
+    in_.bind(bindings, cardLayout());
 }
 
 void MeshBakeFullKernel::execute(const engine::KernelThread& thread) const {
     const std::size_t i = thread.dispatchThreadId.x;
-    if (i >= count_) {
+    if (i >= in_.count) {
         return;
     }
-    const glm::vec4 tangent = source_.read<glm::vec4>(i, TANGENT_OFFSET);
-    baked_[i] = {glm::vec3(transform_ * glm::vec4(source_.read<glm::vec3>(i, 0), 1.0f)),
-                 rotation_ * source_.read<glm::vec3>(i, NORMAL_OFFSET),
-                 glm::vec4(rotation_ * glm::vec3(tangent), tangent.w),
-                 source_.read<glm::vec4>(i, COLOR_OFFSET), source_.read<glm::vec2>(i, UV_OFFSET)};
+    const glm::vec4 tangent = in_.source.read<glm::vec4>(i, TANGENT_OFFSET);
+    in_.baked[i] = {glm::vec3(in_.transform * glm::vec4(in_.source.read<glm::vec3>(i, 0), 1.0f)),
+                    in_.rotation * in_.source.read<glm::vec3>(i, NORMAL_OFFSET),
+                    glm::vec4(in_.rotation * glm::vec3(tangent), tangent.w),
+                    in_.source.read<glm::vec4>(i, COLOR_OFFSET), in_.source.read<glm::vec2>(i, UV_OFFSET)};
 }
 
 } // namespace PlumoGroomingTool

@@ -1,11 +1,8 @@
 #pragma once
 
 #include "PlumoGroomingTool/Shader/CardVertex.h"
-#include "PlumoGroomingTool/Shader/RawVertexReader.h"
+#include "PlumoGroomingTool/Shader/MeshBakeInputs.h"
 #include "engine/gpu/ComputeKernel.h"
-
-#include <glm/glm.hpp>
-#include <span>
 
 namespace PlumoGroomingTool {
 
@@ -21,11 +18,7 @@ public:
     void execute(const engine::KernelThread& thread) const override;
 
 private:
-    RawVertexReader source_;
-    std::span<CardVertex> baked_;
-    std::size_t count_ = 0;
-    glm::mat4 transform_{1.0f};
-    glm::mat3 rotation_{1.0f};
+    MeshBakeInputs<CardVertex> in_;
 };
 
 } // namespace PlumoGroomingTool

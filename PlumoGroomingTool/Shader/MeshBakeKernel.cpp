@@ -1,10 +1,6 @@
 #include "PlumoGroomingTool/Shader/MeshBakeKernel.h"
 
-#include "PlumoGroomingTool/Shader/MeshBakerProperty.h"
 #include "PlumoGroomingTool/runtime/CSThread.h"
-#include "PlumoGroomingTool/runtime/ShaderID.h"
-
-#include <algorithm>
 
 namespace PlumoGroomingTool {
 
@@ -27,24 +23,18 @@ const int TANGENT_OFFSET = bakedLayout().offset(VertexAttribute::Tangent);
 MeshBakeKernel::MeshBakeKernel() : ComputeKernel("BakeMesh", {CSThread::GROUP_SIZE, 1, 1}) {}
 
 void MeshBakeKernel::bind(engine::KernelBindings& bindings) {
-    source_ = RawVertexReader(bindings, MeshBakerProperty::SOURCE_MESH_DATA,
-                              bindings.getInt(ShaderID::VERTEX_BUFFER_STRIDE), bakedLayout());
-    baked_ = bindings.buffer<MeshProperties>(MeshBakerProperty::BAKED_MESH);
-    const int vertices = std::max(bindings.getInt(MeshBakerProperty::VERTICES_COUNT), 0);
-    count_ = std::min({static_cast<std::size_t>(vertices), source_.count(), baked_.size()});
-    transform_ = bindings.getMatrix(MeshBakerProperty::TRANSFORM_MATRIX);
-    rotation_ = glm::mat3(bindings.getMatrix(MeshBakerProperty::ROTATION_MATRIX));
+    in_.bind(bindings, bakedLayout());
 }
 
 void MeshBakeKernel::execute(const engine::KernelThread& thread) const {
     const std::size_t i = thread.dispatchThreadId.x;
-    if (i >= count_) {
+    if (i >= in_.count) {
         return;
     }
-    const glm::vec4 tangent = source_.read<glm::vec4>(i, TANGENT_OFFSET);
-    baked_[i] = {glm::vec3(transform_ * glm::vec4(source_.read<glm::vec3>(i, 0), 1.0f)),
-                 rotation_ * source_.read<glm::vec3>(i, NORMAL_OFFSET),
-                 glm::vec4(rotation_ * glm::vec3(tangent), tangent.w)};
+    const glm::vec4 tangent = in_.source.read<glm::vec4>(i, TANGENT_OFFSET);
+    in_.baked[i] = {glm::vec3(in_.transform * glm::vec4(in_.source.read<glm::vec3>(i, 0), 1.0f)),
+                    in_.rotation * in_.source.read<glm::vec3>(i, NORMAL_OFFSET),
+                    glm::vec4(in_.rotation * glm::vec3(tangent), tangent.w)};
 }
 
 } // namespace PlumoGroomingTool

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "PlumoGroomingTool/Shader/RawVertexReader.h"
+#include "PlumoGroomingTool/Shader/MeshBakeInputs.h"
 #include "PlumoGroomingTool/runtime/MeshProperties.h"
 #include "engine/gpu/ComputeKernel.h"
-
-#include <glm/glm.hpp>
-#include <span>
 
 namespace PlumoGroomingTool {
 
@@ -20,11 +17,7 @@ public:
     void execute(const engine::KernelThread& thread) const override;
 
 private:
-    RawVertexReader source_;
-    std::span<MeshProperties> baked_;
-    std::size_t count_ = 0;
-    glm::mat4 transform_{1.0f};
-    glm::mat3 rotation_{1.0f};
+    MeshBakeInputs<MeshProperties> in_;
 };
 
 } // namespace PlumoGroomingTool

@@ -9,8 +9,8 @@
 
 namespace PlumoGroomingTool {
 
-/// A kernel's write view of a raw vertex buffer: records of a given stride, addressed in 4-byte words like a
-/// GPU's byte-address buffers.
+/// A kernel's read-write view of a raw vertex buffer: records of a given stride, addressed in 4-byte words
+/// like a GPU's byte-address buffers.
 class RawVertexWriter {
 public:
     RawVertexWriter() = default;
@@ -20,14 +20,26 @@ public:
 
     /// Whole records in the buffer.
     std::size_t count() const { return count_; }
-    /// Writes `value` at the start of record `vertex` (`vertex` < `count()`).
+    /// Writes `value` at byte `offset` (a multiple of 4) of record `vertex` (`vertex` < `count()`).
     template <class T>
-    void write(std::size_t vertex, const T& value) const {
+    void write(std::size_t vertex, const T& value, std::size_t offset = 0) const {
         static_assert(std::is_trivially_copyable_v<T>);
-        std::memcpy(words_.data() + vertex * strideWords_, static_cast<const void*>(&value), sizeof(T));
+        std::memcpy(word(vertex, offset), static_cast<const void*>(&value), sizeof(T));
+    }
+    /// Reads a `T` at byte `offset` of record `vertex`.
+    template <class T>
+    T read(std::size_t vertex, std::size_t offset = 0) const {
+        static_assert(std::is_trivially_copyable_v<T>);
+        T value;
+        std::memcpy(static_cast<void*>(&value), word(vertex, offset), sizeof(T));
+        return value;
     }
 
 private:
+    float* word(std::size_t vertex, std::size_t offset) const {
+        return words_.data() + vertex * strideWords_ + offset / 4;
+    }
+
     std::span<float> words_;
     std::size_t strideWords_ = 0;
     std::size_t count_ = 0;

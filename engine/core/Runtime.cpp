@@ -28,6 +28,7 @@ void Runtime::reset() {
     pendingActivation_.clear();
     pendingLoad_.reset();
     components_.clear();
+    hasHoles_ = false;
     sceneRegistry.clear();
     active_ = std::make_unique<Scene>("Untitled", -1);
     constructionDepth_ = 0;
@@ -62,6 +63,7 @@ void Runtime::attached(Component& c) {
 void Runtime::componentDeleted(Component& c) {
     if (c.runtimeIndex_ < components_.size() && components_[c.runtimeIndex_] == &c) {
         components_[c.runtimeIndex_] = nullptr;
+        hasHoles_ = true;
     }
 }
 
@@ -431,11 +433,15 @@ void Runtime::processDestroyQueue() {
             }
         }
     }
+    if (!hasHoles_) {
+        return;
+    }
     // Drop the holes left by destroyed components.
     std::erase(components_, nullptr);
     for (size_t i = 0; i < components_.size(); ++i) {
         components_[i]->runtimeIndex_ = i;
     }
+    hasHoles_ = false;
 }
 
 // ---- delayed calls -----------------------------------------------------------------------------

@@ -93,6 +93,7 @@ private:
 
     // Declared first so it outlives the scenes whose components remove themselves from it.
     std::vector<Component*> components_; // creation order; null where destroyed
+    bool hasHoles_ = false;              // a component was destroyed since the last compaction
     std::unique_ptr<Scene> persistent_;
     std::unique_ptr<Scene> active_;
     std::vector<Ref<Component>> pendingActivation_;
