@@ -1,4 +1,5 @@
 // The grooming-shop game: a window when a display exists, headless otherwise.
+#include "apps/CommandLine.h"
 #include "content/scenes/GameScenes.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -67,13 +68,9 @@ int main(int argc, char** argv) {
     cli.add_option("--social-app-id", options.socialAppId,
                    "Social SDK app identifier (else $GROOMING_SHOP_SOCIAL_APP_ID; the client token is read "
                    "from $GROOMING_SHOP_SOCIAL_CLIENT_TOKEN)");
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return cli.exit(e);
-    } catch (const CLI::ParseError& e) {
-        std::cerr << "error: " << e.what() << "\n\n" << cli.help();
-        return kUsageError;
+    plumo::apps::addVersionFlag(cli, "grooming-shop");
+    if (const auto status = plumo::apps::parseCommandLine(cli, argc, argv)) {
+        return *status;
     }
 
     if (!options.dataDir.empty()) {

@@ -3,6 +3,7 @@
 // and compared with a memory-bandwidth bound measured in the same run.
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
 #include "PlumoGroomingTool/Shader/FurMaterials.h"
+#include "apps/CommandLine.h"
 #include "content/fur/FurryObject.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
@@ -132,7 +133,10 @@ int main(int argc, char** argv) {
     cli.add_option("--frames", frames, "Measured frames per size (the median is reported)")
         ->check(CLI::Range(1, 1000));
     cli.add_option("--vertices", sizes, "Fur vertex counts to measure")->check(CLI::Range(10, 10000000));
-    CLI11_PARSE(cli, argc, argv);
+    plumo::apps::addVersionFlag(cli, "plumo-bench");
+    if (const auto status = plumo::apps::parseCommandLine(cli, argc, argv)) {
+        return *status;
+    }
 
     engine::Log::setStderrLevel(engine::LogLevel::Warning);
     const double bandwidth = memcpyBandwidth();
