@@ -28,6 +28,7 @@ struct SignedDistanceCell {
     }
     /// The unsigned distance of a cell being built.
     static float distance(std::uint32_t cell) { return std::bit_cast<float>(cell & ~INSIDE_BIT); }
+    /// Whether a cell being built is marked inside the mesh.
     static bool isInside(std::uint32_t cell) { return (cell & INSIDE_BIT) != 0; }
 };
 

@@ -45,15 +45,24 @@ struct VerletStrandSolver {
         const engine::Texture2D* distortion = nullptr;
     };
 
+    /// Gravity, a per-second drift.
     glm::vec3 gravity{0.0f};
+    /// Share of its velocity a node keeps each step.
     float decay = 1.0f;
+    /// Seconds per step.
     float deltaTime = 0.0f;
+    /// Shape iterations per step (step 3).
     int iterations = 1;
+    /// Factor on the shape pull of every iteration.
     float stepSize = 1.0f;
+    ///@{
+    /// Shape stiffness at the root and at the tip.
     float stiffnessRoot = 0.0f;
     float stiffnessTip = 0.0f;
+    ///@}
     /// Nodes after the root that are held at their rest positions too.
     int fixedNodes = 0;
+    /// The dispatch's wind.
     Wind wind;
     /// Spheres and capsules to keep the nodes out of.
     std::span<const ColliderStruct> colliders;

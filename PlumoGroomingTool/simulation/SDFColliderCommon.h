@@ -33,6 +33,7 @@ class SDFColliderCommon {
 public:
     /// The grid of one build and the cells its buffer is made with.
     struct GridLayout {
+        /// Origin, cell size and cell counts.
         SignedDistanceGrid grid;
         /// Padding around the bounds, in cells, on every side.
         int padCells = 0;
@@ -52,10 +53,13 @@ public:
     engine::ComputeBuffer sdf;
     /// The renderer whose world bounds define the grid.
     engine::Ref<engine::Renderer> renderer;
+    ///@{
+    /// Indices of the kernels that clear, fill and finish the field and of the collision kernel.
     int initializeSignedDistanceFieldKernel = -1;
     int constructSignedDistanceFieldKernel = -1;
     int finalizeSignedDistanceFieldKernel = -1;
     int collideWithVerletNodesKernel = -1;
+    ///@}
     /// Supplies the baked vertex buffer and the index buffer.
     std::shared_ptr<MeshBaker> meshBaker;
     /// Resolution, padding, allocation factor, skin width and forward collision.

@@ -26,9 +26,12 @@ public:
     float keepShapeStrength = 0.0f;        ///< read by curve hair only
     bool isUnsupportedSDFPlatform = false; ///< a stored setting: SDF collision must not run
 
+    /// Strands collide with the fur's own source mesh: asked for, the simulation on and SDF collision
+    /// allowed.
     bool isVerletColliderEnabled() const {
         return collideWithSourceMesh && enableMovement && !isUnsupportedSDFPlatform;
     }
+    /// Distance-field collision may run: the simulation on and the platform not marked unsupported.
     bool isSDFCollisionEnabled() const { return enableMovement && !isUnsupportedSDFPlatform; }
     /// A new settings object with every field equal to this one's.
     std::shared_ptr<VerletSimulationSettings> Clone() const {

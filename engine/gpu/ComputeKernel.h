@@ -11,7 +11,9 @@ class KernelBindings;
 /// What one kernel invocation knows about itself.
 struct KernelThread {
     glm::uvec3 dispatchThreadId; ///< groupId × group size + groupThreadId
+    /// Index of the invocation's group in the dispatch.
     glm::uvec3 groupId;
+    /// Index of the invocation within its group.
     glm::uvec3 groupThreadId;
     std::uint32_t groupIndex; ///< groupThreadId flattened, x fastest
 };
@@ -31,6 +33,7 @@ class ComputeKernel {
 public:
     virtual ~ComputeKernel() = default;
 
+    /// The kernel's name, by which `ComputeShader::findKernel` finds it.
     const std::string& name() const { return name_; }
     /// Threads per group; each axis at least 1, at most 1024 threads in all.
     const glm::uvec3& groupSize() const { return groupSize_; }
@@ -42,6 +45,7 @@ public:
     virtual void execute(const KernelThread& thread) const = 0;
 
 protected:
+    /// A kernel called `name` running groups of `groupSize` threads.
     ComputeKernel(std::string name, glm::uvec3 groupSize) : name_(std::move(name)), groupSize_(groupSize) {}
 
 private:
