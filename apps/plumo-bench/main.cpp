@@ -132,7 +132,14 @@ int main(int argc, char** argv) {
     cli.add_option("--frames", frames, "Measured frames per size (the median is reported)")
         ->check(CLI::Range(1, 1000));
     cli.add_option("--vertices", sizes, "Fur vertex counts to measure")->check(CLI::Range(10, 10000000));
-    CLI11_PARSE(cli, argc, argv);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return cli.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "error: " << e.what() << "\n\n" << cli.help();
+        return 2;
+    }
 
     engine::Log::setStderrLevel(engine::LogLevel::Warning);
     const double bandwidth = memcpyBandwidth();
