@@ -7,6 +7,7 @@
 #include "engine/render/gl/RenderSystem.h"
 #include "engine/services/SocialSdk.h"
 #include "engine/storage/DataFolder.h"
+#include "game/core/DataManager.h"
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
@@ -57,10 +58,19 @@ int main(int argc, char** argv) {
     cli.add_flag("--headless", options.headless, "Run without a window (chosen by itself without a display)");
     cli.add_option("--frames", options.frames, "Run N frames, then quit through the quit path")
         ->check(CLI::Range(1, 100000000));
-    cli.add_option("--data-dir", options.dataDir, "Folder for saves and preferences");
+    cli.add_option("--data-dir", options.dataDir, "Folder for saves and preferences")
+        ->check(CLI::Validator([](std::string& dir) { return dir.empty() ? "is empty" : ""; }, "FOLDER"));
     cli.add_option("--seed", options.seed, "Seed of the random generator");
     cli.add_option("--fixed-step", options.fixedStep, "Game time per frame in seconds instead of the clock")
-        ->check(CLI::Range(0.0001f, 1.0f));
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                // std::stof reads "nan" and "inf", which no range comparison refuses.
+                float step = 0.0f;
+                return CLI::detail::lexical_cast(text, step) && step >= 0.0001f && step <= 1.0f
+                           ? ""
+                           : "is not a number of seconds in [0.0001, 1]";
+            },
+            "SECONDS"));
     cli.add_flag("--autoplay", options.autoplay, "Play the day by itself through pointer input, then quit");
     cli.add_option("--screenshot", options.screenshot,
                    "Save the last frame as this PNG file when the run ends");
@@ -117,6 +127,10 @@ int main(int argc, char** argv) {
     content::registerGameScenes(options.autoplay);
     engine::SceneManager::loadScene(0);
     int status = app.run();
+    if (const std::string& error = DataManager::saveError(); !error.empty()) {
+        std::cerr << "error: the game could not be saved: " << error << "\n";
+        status = status == 0 ? 1 : status;
+    }
     if (!options.screenshot.empty() && !engine::RenderSystem::savePng(options.screenshot)) {
         status = 1;
     }
