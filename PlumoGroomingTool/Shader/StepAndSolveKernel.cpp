@@ -1,6 +1,7 @@
 #include "PlumoGroomingTool/Shader/StepAndSolveKernel.h"
 
 #include "PlumoGroomingTool/Shader/SDFColliderProperty.h"
+#include "PlumoGroomingTool/Shader/VerletLaneSolver.h"
 #include "PlumoGroomingTool/Shader/VerletProperty.h"
 #include "PlumoGroomingTool/runtime/CSThread.h"
 #include "PlumoGroomingTool/runtime/ShaderID.h"
@@ -90,16 +91,23 @@ void StepAndSolveKernel::execute(const engine::KernelThread& thread) const {
         return;
     }
     const std::size_t firstGuide = t / batchSpacing_ * STRANDS_PER_INVOCATION;
-    const std::size_t guideEnd = std::min(firstGuide + STRANDS_PER_INVOCATION, guides_);
+    const std::size_t strandStride = guideStride_ * strandPoints_;
+    // Guides whose nodes all lie inside the node buffer.
+    const std::size_t available = nodeCount_ >= layerStart_ + strandPoints_
+                                      ? (nodeCount_ - layerStart_ - strandPoints_) / strandStride + 1
+                                      : 0;
+    const std::size_t guideEnd = std::min({firstGuide + STRANDS_PER_INVOCATION, guides_, available});
+    if (guideEnd <= firstGuide) {
+        return;
+    }
+    const std::size_t firstNode = layerStart_ + firstGuide * strandStride;
+    VerletLaneSolver::solve(solver_, nodes_.data() + firstNode, rest_.data() + firstNode, strandPoints_,
+                            strandStride, guideEnd - firstGuide);
     for (std::size_t guide = firstGuide; guide < guideEnd; ++guide) {
         const std::size_t strand = guide * guideStride_;
         const std::size_t first = layerStart_ + strand * strandPoints_;
-        if (first + strandPoints_ > nodeCount_) {
-            return;
-        }
         const std::span<VerletNode> nodes = nodes_.subspan(first, strandPoints_);
         const std::span<const VerletRestPosition> rest = rest_.subspan(first, strandPoints_);
-        solver_.solve(nodes, rest);
         writeVertices(nodes, rest, first);
         const std::size_t followersEnd = std::min(strand + guideStride_, strands_);
         for (std::size_t follower = strand + 1; follower < followersEnd; ++follower) {

@@ -2,6 +2,7 @@
 
 #include "PlumoGroomingTool/Shader/FurVertexView.h"
 #include "PlumoGroomingTool/Shader/SignedDistanceFieldSampler.h"
+#include "PlumoGroomingTool/Shader/VerletLaneSolver.h"
 #include "PlumoGroomingTool/Shader/VerletStrandSolver.h"
 #include "engine/gpu/ComputeKernel.h"
 
@@ -38,7 +39,7 @@ public:
     void execute(const engine::KernelThread& thread) const override;
 
     /// Guide strands one invocation simulates (one SIMD batch).
-    static constexpr std::size_t STRANDS_PER_INVOCATION = 16;
+    static constexpr std::size_t STRANDS_PER_INVOCATION = VerletLaneSolver::MAX_STRANDS;
 
 private:
     /// Places the two vertices of every node of a simulated strand.
