@@ -1,5 +1,7 @@
 #include "PlumoGroomingTool/simulation/SDFColliderCommon.h"
 
+#include "PlumoGroomingTool/Shader/ConstructSignedDistanceFieldKernel.h"
+#include "PlumoGroomingTool/Shader/PropagateSignedDistanceFieldKernel.h"
 #include "PlumoGroomingTool/Shader/SDFColliderProperty.h"
 #include "PlumoGroomingTool/Shader/VerletProperty.h"
 #include "PlumoGroomingTool/runtime/CSThread.h"
@@ -48,6 +50,9 @@ SDFColliderCommon::SDFColliderCommon(engine::Ref<engine::Renderer> renderer,
     constructSignedDistanceFieldKernel = computeShader->findKernel(SDFColliderProperty::CONSTRUCT_KERNEL);
     finalizeSignedDistanceFieldKernel = computeShader->findKernel(SDFColliderProperty::FINALIZE_KERNEL);
     collideWithVerletNodesKernel = computeShader->findKernel(SDFColliderProperty::COLLIDE_KERNEL);
+    if (computeShader->hasKernel(SDFColliderProperty::PROPAGATE_KERNEL)) {
+        propagateSignedDistanceFieldKernel = computeShader->findKernel(SDFColliderProperty::PROPAGATE_KERNEL);
+    }
 }
 
 SDFColliderCommon::GridLayout SDFColliderCommon::computeGrid(const engine::Bounds& bounds,
@@ -103,6 +108,10 @@ void SDFColliderCommon::createSDF(const engine::Transform& transform,
         sdf.release();
         sdf = engine::ComputeBuffer(cells, sizeof(float));
     }
+    if (!distanceEstimate.isValid() || distanceEstimate.count() != sdf.count()) {
+        distanceEstimate.release();
+        distanceEstimate = engine::ComputeBuffer(sdf.count(), sizeof(float));
+    }
 
     const int triangles = static_cast<int>(indices.count() / 3);
     const int cellGroups = CSThread::toCsGroupsLarge(static_cast<int>(cells));
@@ -118,7 +127,27 @@ void SDFColliderCommon::createSDF(const engine::Transform& transform,
                              SDFColliderProperty::COLL_MESH_VERTEX_POSITIONS, vertices);
     computeShader->setBuffer(constructSignedDistanceFieldKernel, SDFColliderProperty::SIGNED_DISTANCE_FIELD,
                              sdf);
-    computeShader->dispatch(constructSignedDistanceFieldKernel, CSThread::toCsGroupsLarge(triangles), 1, 1);
+    // Small groups: a mesh of a few thousand triangles still spreads over every core.
+    computeShader->dispatch(constructSignedDistanceFieldKernel,
+                            (triangles + ConstructSignedDistanceFieldKernel::GROUP_SIZE - 1) /
+                                ConstructSignedDistanceFieldKernel::GROUP_SIZE,
+                            1, 1);
+
+    if (propagateSignedDistanceFieldKernel >= 0) {
+        const int kernel = propagateSignedDistanceFieldKernel;
+        computeShader->setBuffer(kernel, SDFColliderProperty::SIGNED_DISTANCE_FIELD, sdf);
+        computeShader->setBuffer(kernel, SDFColliderProperty::DISTANCE_ESTIMATE, distanceEstimate);
+        for (int axis = 0; axis < 3; ++axis) {
+            computeShader->setInt(SDFColliderProperty::PROPAGATION_AXIS, axis);
+            const auto rows = static_cast<int>(gridCells / static_cast<std::size_t>(grid.cells(axis)));
+            computeShader->dispatch(kernel,
+                                    (rows + PropagateSignedDistanceFieldKernel::GROUP_SIZE - 1) /
+                                        PropagateSignedDistanceFieldKernel::GROUP_SIZE,
+                                    1, 1);
+        }
+        computeShader->setBuffer(finalizeSignedDistanceFieldKernel, SDFColliderProperty::DISTANCE_ESTIMATE,
+                                 distanceEstimate);
+    }
 
     computeShader->setBuffer(finalizeSignedDistanceFieldKernel, SDFColliderProperty::SIGNED_DISTANCE_FIELD,
                              sdf);
@@ -165,6 +194,8 @@ void SDFColliderCommon::collideWith(const engine::ComputeBuffer& verletNodes,
 void SDFColliderCommon::dispose() {
     sdf.release();
     sdf = {};
+    distanceEstimate.release();
+    distanceEstimate = {};
 }
 
 void SDFColliderCommon::warnOnce(const std::string& text) {

@@ -50,12 +50,17 @@ public:
     std::shared_ptr<engine::ComputeShader> computeShader;
     /// One 32-bit value per grid cell.
     engine::ComputeBuffer sdf;
+    /// One float per cell of `sdf`: the distance transform's working values while a field is built.
+    engine::ComputeBuffer distanceEstimate;
     /// The renderer whose world bounds define the grid.
     engine::Ref<engine::Renderer> renderer;
     int initializeSignedDistanceFieldKernel = -1;
     int constructSignedDistanceFieldKernel = -1;
     int finalizeSignedDistanceFieldKernel = -1;
     int collideWithVerletNodesKernel = -1;
+    /// Spreads the distances near the surface over the grid, one axis per dispatch (-1 when the compute
+    /// shader has no such kernel: the field then ends at the band around the surface).
+    int propagateSignedDistanceFieldKernel = -1;
     /// Supplies the baked vertex buffer and the index buffer.
     std::shared_ptr<MeshBaker> meshBaker;
     /// Resolution, padding, allocation factor, skin width and forward collision.

@@ -7,6 +7,7 @@
 #include "engine/gpu/KernelBindings.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/MathUtils.h"
+#include "engine/render/MeshPrimitives.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/Resources.h"
 
@@ -140,7 +141,9 @@ protected:
                         ++near;
                         EXPECT_NEAR(value, expected, 1e-4f) << x << ", " << y << ", " << z;
                     } else {
-                        EXPECT_LE(std::abs(value), band + 1e-6f);
+                        // Beyond the band the distance comes from the transform of the cells at the
+                        // surface: within a cell of the truth, inside as well as out.
+                        EXPECT_NEAR(value, expected, grid.cellSize) << x << ", " << y << ", " << z;
                     }
                 }
             }
@@ -330,6 +333,46 @@ TEST_F(SDFColliderCommonTest, PushesNodesOutOfTheCube) {
         EXPECT_GT(after[0].position.x, 0.5f);
         nodes.release();
         vertices.release();
+    }
+}
+
+TEST_F(SDFColliderCommonTest, NodesDeepInsideAMeshAreBroughtOut) {
+    // Far from every face, at the very centre of a cube and of a ball, and off centre deep inside.
+    struct Case {
+        const char* name;
+        std::shared_ptr<engine::Mesh> mesh;
+        glm::vec3 position;
+    };
+    const Case cases[] = {
+        {"cube centre", plumo::test::unitCube(), {0, 0, 0}},
+        {"cube off centre", plumo::test::unitCube(), {0.1f, -0.15f, 0.05f}},
+        {"ball centre", engine::MeshPrimitives::sphere(0.5f, 32, 16), {0, 0, 0}},
+        {"ball off centre", engine::MeshPrimitives::sphere(0.5f, 32, 16), {-0.2f, 0.1f, 0}}};
+    const float margin = settings->colliderSkinWidth;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::GameObject& object = engine::GameObject::create(c.name);
+        object.transform().setLocalScale(glm::vec3(2.0f));
+        object.addComponent<engine::MeshFilter>().setSharedMesh(c.mesh);
+        object.addComponent<engine::MeshRenderer>();
+        auto field = fieldOf(object);
+        field->createSDF(object.transform(), nullptr, 0);
+        engine::ComputeBuffer nodes(1, sizeof(VerletNode));
+        nodes.setData(std::vector<VerletNode>{VerletNode::atRest(c.position)});
+        engine::ComputeBuffer drawn(2, sizeof(MeshBufferData), engine::ComputeBufferType::Raw);
+        drawn.setData(std::vector<MeshBufferData>(2));
+        field->collideWith(nodes, drawn, sizeof(MeshBufferData));
+        const glm::vec3 after = nodes.getData<VerletNode>()[0].position;
+        // The ball's surface is a polygon of 32 segments: its faces lie up to 0.5 % inside the radius.
+        const float outside = c.name[0] == 'c'
+                                  ? plumo::test::boxDistance(after / 2.0f, glm::vec3(0.5f)) * 2.0f
+                                  : glm::length(after) - 1.0f;
+        EXPECT_GE(outside, margin - 0.01f) << after.x << ", " << after.y << ", " << after.z;
+        EXPECT_LT(outside, margin + 0.1f) << after.x << ", " << after.y << ", " << after.z;
+        nodes.release();
+        drawn.release();
+        baker->dispose();
+        baker.reset();
     }
 }
 
