@@ -37,6 +37,9 @@ struct SDFColliderProperty {
     /// The same field for kernels that only read it.
     static inline const int SIGNED_DISTANCE_FIELD_READ_ONLY =
         engine::ShaderProperty::id("g_SignedDistanceField_read_only");
+    /// From world space to the space the field was built in: the rigid motion of the mesh since its field was
+    /// built (identity, or unset, when it has not moved).
+    static inline const int FIELD_FROM_WORLD = engine::ShaderProperty::id("g_FieldFromWorld");
     /// Squared distances from the seed cells, one float per cell, while the field is built.
     static inline const int DISTANCE_ESTIMATE = engine::ShaderProperty::id("g_DistanceEstimate");
     /// Axis (0 = x, 1 = y, 2 = z) along which a propagation dispatch runs.

@@ -77,6 +77,7 @@ SDFColliderCommon::GridLayout SDFColliderCommon::computeGrid(const engine::Bound
 
 void SDFColliderCommon::createSDF(const engine::Transform& transform,
                                   engine::ComputeShader* additionalCompute, int additionalKernel) {
+    built_.valid = false;
     if (!computeShader || !renderer || !meshBaker || !settings) {
         return;
     }
@@ -153,11 +154,50 @@ void SDFColliderCommon::createSDF(const engine::Transform& transform,
                              sdf);
     computeShader->dispatch(finalizeSignedDistanceFieldKernel, cellGroups, 1, 1);
 
+    built_ = {true,
+              meshBaker->deformationVersion(),
+              transform.localToWorldMatrix(),
+              transform.lossyScale(),
+              settings->sdfColliderResolution,
+              settings->extraPaddingInCells,
+              settings->gridAllocationMultiplier,
+              grid};
+    computeShader->setMatrix(SDFColliderProperty::FIELD_FROM_WORLD, glm::mat4(1.0f));
     if (additionalCompute != nullptr) {
-        additionalCompute->setFloat(SDFColliderProperty::COLLISION_MARGIN, settings->colliderSkinWidth);
-        sendValuesToCompute(*additionalCompute, additionalKernel, grid.origin, grid.cellSize, grid.numCellsX,
-                            grid.numCellsY, grid.numCellsZ);
+        handOver(*additionalCompute, additionalKernel, glm::mat4(1.0f));
     }
+}
+
+bool SDFColliderCommon::updateSDF(const engine::Transform& transform,
+                                  engine::ComputeShader* additionalCompute, int additionalKernel) {
+    const auto near = [](const glm::vec3& a, const glm::vec3& b) {
+        return glm::all(glm::lessThanEqual(glm::abs(a - b), 1e-5f * glm::max(glm::abs(a), glm::vec3(1.0f))));
+    };
+    const bool fits = built_.valid && sdf.isValid() && meshBaker && settings && computeShader &&
+                      meshBaker->deformationVersion() == built_.deformationVersion &&
+                      settings->sdfColliderResolution == built_.resolution &&
+                      settings->extraPaddingInCells == built_.padding &&
+                      settings->gridAllocationMultiplier == built_.allocation &&
+                      near(transform.lossyScale(), built_.scale);
+    if (!fits) {
+        createSDF(transform, additionalCompute, additionalKernel);
+        return true;
+    }
+    const glm::mat4 fieldFromWorld = built_.localToWorld * transform.worldToLocalMatrix();
+    computeShader->setMatrix(SDFColliderProperty::FIELD_FROM_WORLD, fieldFromWorld);
+    if (additionalCompute != nullptr) {
+        handOver(*additionalCompute, additionalKernel, fieldFromWorld);
+    }
+    return false;
+}
+
+void SDFColliderCommon::handOver(engine::ComputeShader& compute, int kernel,
+                                 const glm::mat4& fieldFromWorld) const {
+    const SignedDistanceGrid& grid = built_.grid;
+    compute.setFloat(SDFColliderProperty::COLLISION_MARGIN, settings->colliderSkinWidth);
+    sendValuesToCompute(compute, kernel, grid.origin, grid.cellSize, grid.numCellsX, grid.numCellsY,
+                        grid.numCellsZ);
+    compute.setMatrix(SDFColliderProperty::FIELD_FROM_WORLD, fieldFromWorld);
 }
 
 void SDFColliderCommon::sendValuesToCompute(engine::ComputeShader& compute, int kernel,
@@ -192,6 +232,7 @@ void SDFColliderCommon::collideWith(const engine::ComputeBuffer& verletNodes,
 }
 
 void SDFColliderCommon::dispose() {
+    built_ = {};
     sdf.release();
     sdf = {};
     distanceEstimate.release();

@@ -5,6 +5,7 @@
 #include "engine/gpu/ComputeBuffer.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
@@ -73,6 +74,13 @@ public:
     /// the grid, the field and "collisionMargin" to it and `additionalKernel`.
     void createSDF(const engine::Transform& transform, engine::ComputeShader* additionalCompute,
                    int additionalKernel);
+    /// `createSDF` when the field no longer fits the mesh: before the first build, after the baker's
+    /// `deformationVersion` advanced, or when the grid settings (resolution, padding, allocation factor) or
+    /// the scale of `transform` changed. Otherwise keeps the field and hands it to `additionalCompute` with
+    /// the rigid motion of `transform` since the build ("g_FieldFromWorld"), so the kernels move their query
+    /// points into the field instead. Returns true when it built.
+    bool updateSDF(const engine::Transform& transform, engine::ComputeShader* additionalCompute,
+                   int additionalKernel);
     /// Sets the grid on `compute` and binds the field on `kernel` as "g_SignedDistanceField" and
     /// "g_SignedDistanceField_read_only".
     void sendValuesToCompute(engine::ComputeShader& compute, int kernel, const glm::vec3& origin,
@@ -85,9 +93,24 @@ public:
     void dispose();
 
 private:
+    /// What the last build was made from.
+    struct Build {
+        bool valid = false;
+        std::uint64_t deformationVersion = 0;
+        glm::mat4 localToWorld{1.0f};
+        glm::vec3 scale{1.0f};
+        int resolution = 0;
+        float padding = 0.0f;
+        float allocation = 0.0f;
+        SignedDistanceGrid grid;
+    };
+
     /// Logs once why no field can be built.
     void warnOnce(const std::string& text);
+    /// Hands the built field to `compute` and `kernel` with the motion `fieldFromWorld`.
+    void handOver(engine::ComputeShader& compute, int kernel, const glm::mat4& fieldFromWorld) const;
 
+    Build built_;
     bool warned_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include "engine/gpu/KernelBindings.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/MathUtils.h"
+#include "engine/render/MeshFilter.h"
 #include "engine/render/MeshPrimitives.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/Resources.h"
@@ -374,6 +375,59 @@ TEST_F(SDFColliderCommonTest, NodesDeepInsideAMeshAreBroughtOut) {
         baker->dispose();
         baker.reset();
     }
+}
+
+TEST_F(SDFColliderCommonTest, AFieldIsRebuiltOnlyWhenTheMeshDeformsAndFollowsRigidMotion) {
+    engine::GameObject& cube = plumo::test::cubeObject();
+    auto field = fieldOf(cube);
+    settings->collideWithSourceMesh = true;
+    settings->stiffnessRoot = settings->stiffnessTip = 30;
+    EXPECT_TRUE(field->updateSDF(cube.transform(), nullptr, 0));
+    const std::uint64_t built = field->sdf.contentVersion();
+    EXPECT_FALSE(field->updateSDF(cube.transform(), nullptr, 0));
+
+    // Moved and turned: the same field, the kernels look it up through the motion.
+    cube.transform().setPosition({0.3f, 0.2f, -0.1f});
+    cube.transform().setRotation(engine::quatFromEuler(0, 35, 20));
+    const glm::mat4 toCube = cube.transform().worldToLocalMatrix();
+    const glm::mat4 toWorld = cube.transform().localToWorldMatrix();
+    // Strands rooted on the moved cube's top face grow down through it.
+    std::vector<glm::vec3> roots;
+    for (const glm::vec3& local : {glm::vec3(-0.2f, 0.51f, 0.1f), glm::vec3(0.25f, 0.51f, -0.3f)}) {
+        roots.push_back(glm::vec3(toWorld * glm::vec4(local, 1.0f)));
+    }
+    grow(roots, glm::vec3(toWorld * glm::vec4(0.3f, -1, 0, 0)) / glm::length(glm::vec3(0.3f, -1, 0)), 5,
+         {0, 1, 0});
+    EXPECT_FALSE(field->updateSDF(cube.transform(), simulation->compute.get(), simulation->getKernel()));
+    EXPECT_EQ(field->sdf.contentVersion(), built);
+    step(20);
+    const auto all = nodes();
+    for (std::size_t n = 0; n < all.size(); ++n) {
+        if (n % 5 != 0) {
+            const glm::vec3 local(toCube * glm::vec4(all[n].position, 1.0f));
+            EXPECT_GE(plumo::test::boxDistance(local, glm::vec3(0.5f)), settings->colliderSkinWidth - 1e-3f)
+                << n;
+        }
+    }
+    // The collide kernel of the field itself looks through the motion too.
+    engine::ComputeBuffer inside(1, sizeof(VerletNode));
+    inside.setData(
+        std::vector<VerletNode>{VerletNode::atRest(glm::vec3(toWorld * glm::vec4(0.3f, 0.1f, 0.2f, 1.0f)))});
+    field->collideWith(inside, furMesh, sizeof(MeshBufferData));
+    const glm::vec3 out(toCube * glm::vec4(inside.getData<VerletNode>()[0].position, 1.0f));
+    EXPECT_NEAR(plumo::test::boxDistance(out, glm::vec3(0.5f)), settings->colliderSkinWidth, 2e-3f);
+    inside.release();
+
+    // A new scale, new settings or a deformed mesh build it anew.
+    cube.transform().setLocalScale(glm::vec3(1.5f));
+    EXPECT_TRUE(field->updateSDF(cube.transform(), nullptr, 0));
+    EXPECT_FALSE(field->updateSDF(cube.transform(), nullptr, 0));
+    settings->sdfColliderResolution = 12;
+    EXPECT_TRUE(field->updateSDF(cube.transform(), nullptr, 0));
+    cube.getComponent<engine::MeshFilter>()->sharedMesh()->setVertices(plumo::test::unitCube()->vertices());
+    ASSERT_TRUE(baker->bakeSkinnedMesh(true));
+    EXPECT_TRUE(field->updateSDF(cube.transform(), nullptr, 0));
+    EXPECT_GT(field->sdf.contentVersion(), built);
 }
 
 TEST_F(SDFColliderCommonTest, TheStepCollidesWithTheSourceMeshField) {
