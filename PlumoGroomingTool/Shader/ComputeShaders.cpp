@@ -15,6 +15,7 @@
 #include "PlumoGroomingTool/Shader/MeshBakeKernel.h"
 #include "PlumoGroomingTool/Shader/MeshBufferCopyKernel.h"
 #include "PlumoGroomingTool/Shader/MeshRayCastKernel.h"
+#include "PlumoGroomingTool/Shader/PropagateSignedDistanceFieldKernel.h"
 #include "PlumoGroomingTool/Shader/SDFColliderProperty.h"
 #include "PlumoGroomingTool/Shader/StepAndSolveKernel.h"
 #include "PlumoGroomingTool/Shader/UpdateClumpsPositionKernel.h"
@@ -47,7 +48,7 @@ void registerComputeShaders() {
     add<MeshBufferCopyKernel>("MeshBufferToNativeCode");
     add<StepAndSolveKernel>(VerletProperty::COMPUTE_SHADER_NAME);
     add<InitializeSignedDistanceFieldKernel, ConstructSignedDistanceFieldKernel,
-        FinalizeSignedDistanceFieldKernel, CollideWithVerletNodesKernel>(
+        FinalizeSignedDistanceFieldKernel, CollideWithVerletNodesKernel, PropagateSignedDistanceFieldKernel>(
         SDFColliderProperty::COMPUTE_SHADER_NAME);
     add<InitializeTrianglesKernel, DistanceAndVisibilityKernel, AssembleIndicesKernel,
         AssembleVisibleTrianglesIndicesKernel, FrustumCullingAndLodOnlyKernel>(

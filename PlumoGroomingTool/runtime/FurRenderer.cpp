@@ -225,7 +225,7 @@ void FurRenderer::updateAndRenderFur() {
         if (furRendererSettings->verletSimulationSettings &&
             furRendererSettings->verletSimulationSettings->isVerletColliderEnabled() &&
             atLeastOneLayerHasMotionEnabled()) {
-            sdfColliderCommon->createSDF(transform(), verletSimulation->compute.get(),
+            sdfColliderCommon->updateSDF(transform(), verletSimulation->compute.get(),
                                          verletSimulation->getKernel());
         }
         furContainer->update();
