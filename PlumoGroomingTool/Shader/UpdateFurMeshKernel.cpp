@@ -79,12 +79,11 @@ UpdateFurMeshKernel::Row UpdateFurMeshKernel::row(const HairStrandStruct& strand
     Row row;
     row.t = std::clamp(card.position.y / FurMeshCreator::CARD_MESH_HEIGHT, 0.0f, 1.0f);
     row.clumpRow = static_cast<int>(std::lround(card.color.y));
-    row.centre = shape.point(row.t);
+    shape.row(row.t, row.centre, row.basis);
     if (hasClumps_) {
         row.centre = StrandShape::pullTowardGuide(row.centre, clumpPoints_, attraction_, clumpRows_,
                                                   strand.clumpIndices, row.clumpRow, row.t, strand.clumpMask);
     }
-    row.basis = shape.rowBasis(row.t);
     if (!writeSurface_) {
         return row;
     }
@@ -153,10 +152,10 @@ void UpdateFurMeshKernel::executeRange(std::uint32_t first, std::uint32_t last) 
         bool hasRow = false;
         for (; v < strandEnd; ++v) {
             const CardVertex& card = card_[v % cardVertices_];
-            if (!hasRow || card.position.y != current.cardY ||
-                static_cast<int>(std::lround(card.color.y)) != current.clumpRow) {
+            if (!hasRow || card.position.y != current.cardY || card.color.y != current.cardRow) {
                 current = row(strand, shape, card);
                 current.cardY = card.position.y;
+                current.cardRow = card.color.y;
                 hasRow = true;
             }
             writeVertex(v, strand, shape, card, current);

@@ -47,7 +47,8 @@ public:
 private:
     /// The values a card row's vertices share.
     struct Row {
-        float cardY = 0.0f; ///< the card-space height the row was built for
+        float cardY = 0.0f;   ///< the card-space height the row was built for
+        float cardRow = 0.0f; ///< and the card's row number (colour y)
         int clumpRow = 0;
         float t = 0.0f;
         glm::vec3 centre{0.0f};
