@@ -7,17 +7,17 @@
 
 namespace PlumoGroomingTool {
 
-namespace {
-
-/// Newton steps of `pushOut`; the field is close to linear near a surface, so one step usually suffices.
-constexpr int PUSH_STEPS = 3;
-
-} // namespace
-
 SignedDistanceFieldSampler::SignedDistanceFieldSampler(engine::KernelBindings& bindings, int fieldId)
     : grid_(SignedDistanceGrid::fromBindings(bindings)) {
     field_ = bindings.buffer<const float>(fieldId);
     valid_ = grid_.fitsIn(field_.size(), bindings) && grid_.numCellsX >= 2 && grid_.numCellsY >= 2 &&
+             grid_.numCellsZ >= 2 && !field_.empty();
+}
+
+SignedDistanceFieldSampler::SignedDistanceFieldSampler(const SignedDistanceGrid& grid,
+                                                       std::span<const float> values)
+    : grid_(grid), field_(values) {
+    valid_ = grid_.cellCount() <= field_.size() && grid_.numCellsX >= 2 && grid_.numCellsY >= 2 &&
              grid_.numCellsZ >= 2 && !field_.empty();
 }
 
@@ -54,10 +54,8 @@ glm::vec3 SignedDistanceFieldSampler::pushOut(const glm::vec3& position, float m
         }
         const glm::vec3 g = gradient(moved);
         const float length = glm::length(g);
-        if (!(length > 1e-6f)) {
-            break;
-        }
-        moved += g / length * (margin - *d);
+        const glm::vec3 outward = length > FLAT_GRADIENT ? g / length : glm::vec3(0.0f, 1.0f, 0.0f);
+        moved += outward * (margin - *d);
     }
     return moved - position;
 }

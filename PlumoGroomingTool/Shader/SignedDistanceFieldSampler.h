@@ -20,6 +20,8 @@ public:
     /// The field bound as `fieldId` with the grid of the dispatch's values. A grid with more cells than the
     /// field holds fails the dispatch, so no read goes past the field.
     SignedDistanceFieldSampler(engine::KernelBindings& bindings, int fieldId);
+    /// `values` (x fastest) on `grid`; not valid when the grid needs more cells than `values` holds.
+    SignedDistanceFieldSampler(const SignedDistanceGrid& grid, std::span<const float> values);
 
     /// True when there is a grid of at least 2 cells along every axis to sample.
     bool isValid() const { return valid_; }
@@ -27,9 +29,20 @@ public:
     std::optional<float> distance(const glm::vec3& position) const;
     /// The direction of growing distance at `position` (not normalised).
     glm::vec3 gradient(const glm::vec3& position) const;
-    /// The move that brings `position` to at least `margin` from the surface, outward along the gradient;
-    /// zero when it is already that far out or outside the grid.
+    /// The move that brings `position` to at least `margin` from the surface, outward along the gradient
+    /// (straight up where the gradient vanishes, as at the centre of a ball); zero when it is already that
+    /// far out or outside the grid.
     glm::vec3 pushOut(const glm::vec3& position, float margin) const;
+
+    /// The grid of the field.
+    const SignedDistanceGrid& grid() const { return grid_; }
+    /// The cell values, x fastest.
+    std::span<const float> values() const { return field_; }
+
+    /// Newton steps of `pushOut`.
+    static constexpr int PUSH_STEPS = 4;
+    /// A gradient shorter than this has no direction; the push then goes up.
+    static constexpr float FLAT_GRADIENT = 1e-6f;
 
 private:
     /// The trilinear value at cell coordinates `u`, clamped to the grid.

@@ -96,15 +96,14 @@ const std::vector<std::pair<std::string, double PlumoGroomingTool::FurStageTimes
     {"readback", &PlumoGroomingTool::FurStageTimes::readback},
 };
 
-/// A way of setting up the furry sphere's simulation.
+/// A way of simulating the furry sphere: every strand, or every `guideStride`-th strand with the others
+/// following it (the simulation level of detail of the game's far views).
 struct Scenario {
     std::string name;
-    std::function<void(PlumoGroomingTool::VerletSimulationSettings&)> apply;
+    std::uint32_t guideStride = 1;
 };
 
-const std::vector<Scenario> kScenarios{
-    {"strands", [](PlumoGroomingTool::VerletSimulationSettings&) {}},
-};
+const std::vector<Scenario> kScenarios{{"strands", 1}, {"guides", 8}};
 
 struct Result {
     std::string scenario;
@@ -155,7 +154,7 @@ Result measure(const Scenario& scenario, int vertices, int frames, int threads, 
     PlumoGroomingTool::FurRendererSettings& furSettings = *fur.furRendererSettings;
     PlumoGroomingTool::VerletSimulationSettings& simulation = *furSettings.verletSimulationSettings;
     simulation.collideWithSourceMesh = true;
-    scenario.apply(simulation);
+    simulation.guideStride = scenario.guideStride;
     furSettings.isFrustumCullingEnabled = true;
     furSettings.enableLod = true;
     fur.gameObject().setActive(true);
@@ -192,7 +191,8 @@ Result measure(const Scenario& scenario, int vertices, int frames, int threads, 
     result.bandwidthRatio = result.frameMs / result.boundMs;
     result.verticesPerSecondPerCore = perSecondPerCore(result.vertices, result.frameMs);
     result.strandVerticesPerSecondPerCore = perSecondPerCore(result.vertices, stageMs("strands"));
-    const double nodeIterations = result.vertices / 2.0 * simulation.constraintIterations;
+    const double nodeIterations =
+        result.vertices / 2.0 / scenario.guideStride * simulation.constraintIterations; // simulated nodes
     result.nodeIterationsPerSecondPerCore = perSecondPerCore(nodeIterations, stageMs("verlet"));
     return result;
 }

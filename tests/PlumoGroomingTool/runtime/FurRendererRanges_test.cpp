@@ -64,13 +64,14 @@ protected:
     }
 
     /// A furry quad; with `ranges` off every fur kernel runs one invocation at a time.
-    FurRenderer& addVariedFur(bool ranges, bool movement, bool alphaSorting) {
+    FurRenderer& addVariedFur(bool ranges, bool movement, bool alphaSorting, std::uint32_t guideStride = 1) {
         engine::GameObject& source = addSource(quad());
         source.setActive(false);
         auto& renderer = source.addComponent<FurRenderer>();
         renderer.furContainer = variedFur();
         renderer.awake();
         renderer.furRendererSettings->verletSimulationSettings->enableMovement = movement;
+        renderer.furRendererSettings->verletSimulationSettings->guideStride = guideStride;
         renderer.furRendererSettings->isFrustumCullingEnabled = true;
         renderer.furRendererSettings->isAlphaSortingEnabled = alphaSorting;
         source.setActive(true);
@@ -96,11 +97,14 @@ TEST_F(FurRendererRangesTest, RangesWriteTheSameFurAsSingleInvocations) {
         bool movement;
         bool alphaSorting;
         int frames; // past the simulation's initialisation with movement
+        std::uint32_t guideStride = 1;
     };
-    for (const Case c : {Case{false, false, 2}, Case{true, false, 13}, Case{true, true, 13}}) {
-        SCOPED_TRACE(testing::Message() << "movement " << c.movement << ", alpha sorting " << c.alphaSorting);
-        FurRenderer& fast = addVariedFur(true, c.movement, c.alphaSorting);
-        FurRenderer& reference = addVariedFur(false, c.movement, c.alphaSorting);
+    for (const Case c :
+         {Case{false, false, 2}, Case{true, false, 13}, Case{true, true, 13}, Case{true, false, 13, 4}}) {
+        SCOPED_TRACE(testing::Message() << "movement " << c.movement << ", alpha sorting " << c.alphaSorting
+                                        << ", guide stride " << c.guideStride);
+        FurRenderer& fast = addVariedFur(true, c.movement, c.alphaSorting, c.guideStride);
+        FurRenderer& reference = addVariedFur(false, c.movement, c.alphaSorting, c.guideStride);
         runFrames(c.frames);
 
         expectSameBytes<MeshBufferData>(fast.renderersController.hairMeshBuffer,
@@ -110,6 +114,14 @@ TEST_F(FurRendererRangesTest, RangesWriteTheSameFurAsSingleInvocations) {
                                                 reference.verletSimulation->verletRestPositionsBuffer);
             expectSameBytes<VerletNode>(fast.verletSimulation->verletNodesBuffer,
                                         reference.verletSimulation->verletNodesBuffer);
+            // The strand kernel leaves the positions to the step: it must have laid every row on its node.
+            const auto vertices = furVertices(fast);
+            const auto nodes = fast.verletSimulation->verletNodesBuffer.getData<VerletNode>();
+            ASSERT_EQ(vertices.size(), nodes.size() * 2);
+            for (std::size_t n = 0; n < nodes.size(); ++n) {
+                const glm::vec3 middle = (vertices[2 * n].vertices + vertices[2 * n + 1].vertices) * 0.5f;
+                ASSERT_LT(glm::distance(middle, nodes[n].position), 1e-5f) << "node " << n;
+            }
         }
         expectSameBytes<CullingTriangle>(fast.cullAndSortController->triangles,
                                          reference.cullAndSortController->triangles);
