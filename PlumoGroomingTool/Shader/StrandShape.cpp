@@ -92,13 +92,17 @@ glm::mat3 StrandShape::rowBasis(float t) const {
     if (bendAngle_ == 0.0f && twistAngle_ == 0.0f) {
         return basis_;
     }
-    return basisAt(Turn(bendAngle_ * t), Turn(twistAngle_ * t));
+    return basisAt(bendAngle_ != 0.0f ? Turn(bendAngle_ * t) : Turn(),
+                   twistAngle_ != 0.0f ? Turn(twistAngle_ * t) : Turn());
 }
 
 void StrandShape::row(float t, glm::vec3& centre, glm::mat3& basis) const {
-    const Turn bend = bendAngle_ != 0.0f || twistAngle_ != 0.0f ? Turn(bendAngle_ * t) : Turn();
+    // An angle of 0 turns by cos 1 and sin 0 exactly, so the turns of zero angles need no evaluation.
+    const Turn bend = bendAngle_ != 0.0f ? Turn(bendAngle_ * t) : Turn();
     centre = pointAt(t, bend);
-    basis = bendAngle_ == 0.0f && twistAngle_ == 0.0f ? basis_ : basisAt(bend, Turn(twistAngle_ * t));
+    basis = bendAngle_ == 0.0f && twistAngle_ == 0.0f
+                ? basis_
+                : basisAt(bend, twistAngle_ != 0.0f ? Turn(twistAngle_ * t) : Turn());
 }
 
 glm::vec3 StrandShape::pointAt(float t, const Turn& bend) const {

@@ -100,9 +100,16 @@ UpdateFurMeshKernel::Row UpdateFurMeshKernel::row(const HairStrandStruct& strand
 
 void UpdateFurMeshKernel::writeVertex(std::size_t v, const HairStrandStruct& strand, const StrandShape& shape,
                                       const CardVertex& card, const Row& row) const {
+    const std::size_t index = start_ + v;
+    // Node n is the row of fur vertices 2n and 2n + 1; the even one's thread writes it, so each node has
+    // one writer. The (symmetric) card puts the row's centre halfway between its two vertices.
+    const std::size_t node = index / 2;
+    const bool writesNode = index % 2 == 0 && node < restPositions_.size();
+    if (!writeSurface_ && !writeAttributes_ && !writesNode) {
+        return;
+    }
     const glm::vec3 offset = shape.cardOffset(row.basis, card.position.x, card.position.z);
     const float moveWeight = card.color.x;
-    const std::size_t index = start_ + v;
     if (writeSurface_) {
         furMesh_.write(index, row.centre + offset, offsetof(MeshBufferData, vertices));
         furMesh_.write(index, row.normal, offsetof(MeshBufferData, normals));
@@ -114,11 +121,7 @@ void UpdateFurMeshKernel::writeVertex(std::size_t v, const HairStrandStruct& str
             card.uv + strand.uvOffset, card.uv * 2.0f, strand.uv, {strand.windContribution, moveWeight}};
         furMesh_.write(index, uvs, offsetof(MeshBufferData, uv1));
     }
-
-    // Node n is the row of fur vertices 2n and 2n + 1; the even one's thread writes it, so each node has
-    // one writer. The (symmetric) card puts the row's centre halfway between its two vertices.
-    const std::size_t node = index / 2;
-    if (index % 2 != 0 || node >= restPositions_.size()) {
+    if (!writesNode) {
         return;
     }
     restPositions_[node] = {row.centre, strand.windContribution * moveWeight, shape.surfaceNormal(),
@@ -145,13 +148,14 @@ void UpdateFurMeshKernel::executeRange(std::uint32_t first, std::uint32_t last) 
     while (v < end) {
         // One strand's vertices of the range: its shape once, each card row's values once.
         const std::size_t strandIndex = v / cardVertices_;
-        const std::size_t strandEnd = std::min(end, (strandIndex + 1) * cardVertices_);
+        const std::size_t strandStart = strandIndex * cardVertices_;
+        const std::size_t strandEnd = std::min(end, strandStart + cardVertices_);
         const HairStrandStruct& strand = strands_[strandIndex];
         const StrandShape shape(strand, sourceMesh_, placement_);
         Row current;
         bool hasRow = false;
-        for (; v < strandEnd; ++v) {
-            const CardVertex& card = card_[v % cardVertices_];
+        for (std::size_t k = v - strandStart; v < strandEnd; ++v, ++k) {
+            const CardVertex& card = card_[k];
             if (!hasRow || card.position.y != current.cardY || card.color.y != current.cardRow) {
                 current = row(strand, shape, card);
                 current.cardY = card.position.y;
