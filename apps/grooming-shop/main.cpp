@@ -4,6 +4,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/gpu/ComputeDevice.h"
 #include "engine/render/gl/RenderSystem.h"
 #include "engine/services/SocialSdk.h"
 #include "engine/storage/DataFolder.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -82,6 +84,8 @@ int main(int argc, char** argv) {
     if (const auto status = plumo::apps::parseCommandLine(cli, argc, argv)) {
         return *status;
     }
+    // The fur kernels leave one core to the frame loop and the software rasteriser.
+    engine::ComputeDevice::setThreadBudget(static_cast<int>(std::thread::hardware_concurrency()) - 1);
 
     if (!options.dataDir.empty()) {
         std::error_code ec;
