@@ -3,6 +3,7 @@
 // and compared with a memory-bandwidth bound measured in the same run.
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
 #include "PlumoGroomingTool/Shader/FurMaterials.h"
+#include "ShopSceneBench.h"
 #include "content/fur/FurryObject.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
@@ -132,7 +133,12 @@ int main(int argc, char** argv) {
     cli.add_option("--frames", frames, "Measured frames per size (the median is reported)")
         ->check(CLI::Range(1, 1000));
     cli.add_option("--vertices", sizes, "Fur vertex counts to measure")->check(CLI::Range(10, 10000000));
+    std::string scene;
+    cli.add_option("--scene", scene, "Time a game scene instead: \"shop\"")->check(CLI::IsMember({"shop"}));
     CLI11_PARSE(cli, argc, argv);
+    if (scene == "shop") {
+        return runShopSceneBench(frames, json, std::cout);
+    }
 
     engine::Log::setStderrLevel(engine::LogLevel::Warning);
     const double bandwidth = memcpyBandwidth();
