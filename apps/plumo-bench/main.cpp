@@ -7,6 +7,7 @@
 #include "PlumoGroomingTool/Shader/FurMaterials.h"
 #include "apps/CommandLine.h"
 #include "PlumoGroomingTool/runtime/TriangleDistanceSorter.h"
+#include "ShopSceneBench.h"
 #include "content/fur/FurryObject.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
@@ -369,12 +370,17 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, hardwareThreads));
     cli.add_option("--scenario", scenarioNames, "Scenarios to measure (default all)")
         ->check(CLI::IsMember(allScenarios));
+    std::string scene;
+    cli.add_option("--scene", scene, "Time a game scene instead: \"shop\"")->check(CLI::IsMember({"shop"}));
     plumo::apps::addVersionFlag(cli, "plumo-bench");
     if (const auto status = plumo::apps::parseCommandLine(cli, argc, argv)) {
         return *status;
     }
     std::sort(threadCounts.begin(), threadCounts.end());
     threadCounts.erase(std::unique(threadCounts.begin(), threadCounts.end()), threadCounts.end());
+    if (scene == "shop") {
+        return runShopSceneBench(frames, json, std::cout);
+    }
 
     engine::Log::setStderrLevel(engine::LogLevel::Warning);
     if (sort) {

@@ -19,7 +19,10 @@ using engine::MeshPrimitives;
 
 constexpr int kLevelTemplates = 4;
 constexpr int kRequestsPerPet = 5;
-constexpr int kPets = 2;
+constexpr int kPets = 3;
+/// The pets of each day, by id (0 the dog, 1 the elephant, 2 the cat). The first two days bring each furry
+/// pet, whose steps show all four tools.
+const std::vector<std::int32_t> kLevelPets[kLevelTemplates] = {{0, 1}, {2, 1}, {1, 0}, {2, 0}};
 
 /// A straight two-node spline under `parent`, in its local space.
 engine::Spline& straightSpline(GameObject& parent, const char* name, glm::vec3 from, glm::vec3 to) {
@@ -125,9 +128,7 @@ void addLevels(engine::Text& dayLabel) {
     for (int i = 0; i < kLevelTemplates; ++i) {
         GameObject& level =
             templateOf(fmt::format("Level {}", i + 1), [i](GameObject& root) { buildLevel(root, i); });
-        const std::vector<std::int32_t> pets =
-            i % 2 == 0 ? std::vector<std::int32_t>{0, 1} : std::vector<std::int32_t>{1, 0};
-        levels.levelPrefabs.push_back({level, std::make_shared<std::vector<std::int32_t>>(pets)});
+        levels.levelPrefabs.push_back({level, std::make_shared<std::vector<std::int32_t>>(kLevelPets[i])});
     }
     const char* requestNames[] = {"Bath", "Fresh coat", "Spa day", "Show ready", "Quick wash"};
     for (int p = 0; p < kPets; ++p) {
