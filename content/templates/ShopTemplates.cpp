@@ -1,5 +1,6 @@
 #include "content/templates/ShopTemplates.h"
 
+#include "content/interface/Pictures.h"
 #include "content/templates/GroomingLayout.h"
 #include "content/templates/Props.h"
 #include "engine/render/MeshPrimitives.h"
@@ -20,6 +21,13 @@ using engine::MeshPrimitives;
 constexpr int kLevelTemplates = 4;
 constexpr int kRequestsPerPet = 5;
 constexpr int kPets = 2;
+/// The pets' coats and the ribbons of the looks, as the request pictures show them.
+constexpr glm::vec4 kCoats[] = {{0.93f, 0.80f, 0.62f, 1.0f}, {0.62f, 0.66f, 0.74f, 1.0f}};
+constexpr glm::vec4 kAccents[] = {{0.95f, 0.45f, 0.65f, 1.0f},
+                                  {0.35f, 0.55f, 0.95f, 1.0f},
+                                  {0.55f, 0.80f, 0.40f, 1.0f},
+                                  {0.98f, 0.70f, 0.25f, 1.0f},
+                                  {0.70f, 0.50f, 0.90f, 1.0f}};
 
 /// A straight two-node spline under `parent`, in its local space.
 engine::Spline& straightSpline(GameObject& parent, const char* name, glm::vec3 from, glm::vec3 to) {
@@ -133,9 +141,8 @@ void addLevels(engine::Text& dayLabel) {
     for (int p = 0; p < kPets; ++p) {
         PetGroomRequests requests{p, {}};
         for (int k = 0; k < kRequestsPerPet; ++k) {
-            const float shade = 0.4f + 0.12f * static_cast<float>(k);
-            requests.groomRequestModels.push_back(std::make_shared<GroomRequestModel>(
-                GroomRequestModel{requestNames[k], p, {swatch({shade, 0.6f, 1.0f - shade, 1.0f})}, false}));
+            requests.groomRequestModels.push_back(std::make_shared<GroomRequestModel>(GroomRequestModel{
+                requestNames[k], p, Pictures::requestedLook(kCoats[p % 2], kAccents[k % 5]), false}));
         }
         levels.petGroomingRequests.push_back(std::move(requests));
     }
