@@ -10,11 +10,11 @@
 
 namespace content {
 
-void DayResults::start() {
-    startMoney_ = MoneyManager::instance()->currentMoney();
-}
-
 void DayResults::update() {
+    // The first frame: the money manager has loaded the balance the day starts with.
+    if (!startMoney_) {
+        startMoney_ = MoneyManager::instance()->currentMoney();
+    }
     const MenuManager& menu = *MenuManager::instance();
     if (filled_ || !menu.gameFinishedPanel || !menu.gameFinishedPanel->activeInHierarchy()) {
         return;
@@ -30,7 +30,7 @@ void DayResults::update() {
         }
     }
     MenuManager::instance()->UpdateFinalResults(level ? level->GetGroomingScore() : 0.0f,
-                                                MoneyManager::instance()->currentMoney() - startMoney_);
+                                                MoneyManager::instance()->currentMoney() - *startMoney_);
     if (customersLabel) {
         customersLabel->text = fmt::format("{}", served);
     }

@@ -4,6 +4,8 @@
 #include "engine/core/Ref.h"
 #include "engine/ui/Text.h"
 
+#include <optional>
+
 namespace content {
 
 /// Fills the day-complete card when it comes up: the day's earnings and score through the menu's results
@@ -13,13 +15,11 @@ public:
     /// Shows how many customers were served today.
     engine::Ref<engine::Text> customersLabel;
 
-    /// Records the balance the day starts with.
-    void start() override;
-    /// Fills the card in the frame it is first shown.
+    /// Records the balance the day starts with (first frame); fills the card in the frame it is first shown.
     void update() override;
 
 private:
-    float startMoney_ = 0.0f;
+    std::optional<float> startMoney_;
     bool filled_ = false;
 };
 

@@ -166,7 +166,7 @@ void buildResultViews(MenuManager& menu, Transform& root) {
     label(element(card.transform(), "Title", {0.5f, 0.86f}, {700.0f, 100.0f}), "DAY COMPLETE", 80.0f);
     auto& results = root.gameObject().addComponent<DayResults>();
     const auto row = [&card](const char* caption, float height) -> engine::Text& {
-        GameObject& line = element(card.transform(), caption, {0.5f, height}, {640.0f, 80.0f});
+        GameObject& line = element(card.transform(), caption, {0.5f, height}, {600.0f, 80.0f});
         label(line, caption, 56.0f).alignment = engine::TextAlignment::MiddleLeft;
         engine::Text& value = label(layer(line.transform(), "Value"), "", 60.0f);
         value.alignment = engine::TextAlignment::MiddleRight;

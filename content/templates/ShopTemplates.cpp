@@ -3,6 +3,7 @@
 #include "content/interface/Pictures.h"
 #include "content/templates/GroomingLayout.h"
 #include "content/templates/Props.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/render/MeshPrimitives.h"
 #include "engine/spline/Spline.h"
 #include "engine/ui/Text.h"
@@ -41,8 +42,11 @@ engine::Spline& straightSpline(GameObject& parent, const char* name, glm::vec3 f
 /// The shop: a counter the customers walk up to, from the left, and leave by the door on the right.
 void buildShop(GameObject& root) {
     auto& shop = root.addComponent<ShopController>();
+    // Money decks and coins land on the counter.
     prop("Counter", MeshPrimitives::box({3.0f, 1.0f, 0.8f}), {0.55f, 0.36f, 0.24f, 1.0f}, {0.0f, 0.5f, 0.0f},
-         &root.transform());
+         &root.transform())
+        .addComponent<engine::BoxCollider>()
+        .setSize({3.0f, 1.0f, 0.8f});
     prop("Counter top", MeshPrimitives::box({3.1f, 0.06f, 0.9f}), {0.85f, 0.78f, 0.66f, 1.0f},
          {0.0f, 1.03f, 0.0f}, &root.transform());
     prop("Door", MeshPrimitives::box({1.2f, 2.2f, 0.1f}), {0.40f, 0.55f, 0.70f, 1.0f}, {4.0f, 1.1f, 2.5f},

@@ -112,9 +112,9 @@ void addTools(const ShopInterface& interface) {
     for (engine::Image* icon : interface.stageIcons) {
         controller.groomingUIStateModels.push_back({*icon});
     }
-    controller.defaultStateIcon = {swatch({0.80f, 0.80f, 0.80f, 1.0f})};
-    controller.currentStateIcon = {swatch({0.98f, 0.80f, 0.20f, 1.0f})};
-    controller.completedStateIcon = {swatch({0.30f, 0.69f, 0.47f, 1.0f})};
+    controller.defaultStateIcon = Pictures::badge({0.75f, 0.72f, 0.70f, 1.0f});
+    controller.currentStateIcon = Pictures::badge({0.98f, 0.72f, 0.20f, 1.0f});
+    controller.completedStateIcon = Pictures::badge({0.30f, 0.69f, 0.47f, 1.0f});
     addPaintColours(interface.playView);
 }
 
