@@ -22,6 +22,7 @@ TEST(GroomingShopApp, BadOptionsPrintUsageAndExitWithStatus2) {
         {"--bogus"},          {"--frames", "0"},
         {"--frames", "many"}, {"--fixed-step", "-1"},
         {"--seed", "-4"},     {"--data-dir", (data.path() / "file").string(), "--frames", "1"},
+        {"--days", "0"},      {"--capture-dir", (data.path() / "file").string(), "--frames", "1"},
     };
     std::FILE* f = std::fopen((data.path() / "file").c_str(), "w");
     std::fclose(f);
