@@ -1,5 +1,6 @@
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
 
+#include "PlumoGroomingTool/Shader/ApplySmoothingKernel.h"
 #include "PlumoGroomingTool/Shader/AssembleIndicesKernel.h"
 #include "PlumoGroomingTool/Shader/AssembleVisibleTrianglesIndicesKernel.h"
 #include "PlumoGroomingTool/Shader/BitonicInitKeysKernel.h"
@@ -8,13 +9,16 @@
 #include "PlumoGroomingTool/Shader/ConstructSignedDistanceFieldKernel.h"
 #include "PlumoGroomingTool/Shader/DistanceAndVisibilityKernel.h"
 #include "PlumoGroomingTool/Shader/FinalizeSignedDistanceFieldKernel.h"
+#include "PlumoGroomingTool/Shader/FloodKernel.h"
 #include "PlumoGroomingTool/Shader/FrustumCullingAndLodOnlyKernel.h"
+#include "PlumoGroomingTool/Shader/FurCreatorProperty.h"
 #include "PlumoGroomingTool/Shader/InitializeSignedDistanceFieldKernel.h"
 #include "PlumoGroomingTool/Shader/InitializeTrianglesKernel.h"
 #include "PlumoGroomingTool/Shader/MeshBakeFullKernel.h"
 #include "PlumoGroomingTool/Shader/MeshBakeKernel.h"
 #include "PlumoGroomingTool/Shader/MeshBufferCopyKernel.h"
 #include "PlumoGroomingTool/Shader/MeshRayCastKernel.h"
+#include "PlumoGroomingTool/Shader/PaintGroomKernel.h"
 #include "PlumoGroomingTool/Shader/PropagateSignedDistanceFieldKernel.h"
 #include "PlumoGroomingTool/Shader/SDFColliderProperty.h"
 #include "PlumoGroomingTool/Shader/StepAndSolveKernel.h"
@@ -55,6 +59,7 @@ void registerComputeShaders() {
         CullAndSortController::CULLING_CS_NAME);
     add<BitonicInitKeysKernel, BitonicSortKernel>(CullAndSortController::BITONIC_SORT_CS_NAME);
     add<UpdateFurMeshKernel, UpdateClumpsPositionKernel>(ShaderID::FUR_RENDERER_CS_NAME);
+    add<PaintGroomKernel, ApplySmoothingKernel, FloodKernel>(FurCreatorProperty::COMPUTE_SHADER_NAME);
 }
 
 } // namespace PlumoGroomingTool
