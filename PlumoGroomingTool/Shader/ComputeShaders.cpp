@@ -1,5 +1,6 @@
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
 
+#include "PlumoGroomingTool/Shader/AlembicSkinningKernel.h"
 #include "PlumoGroomingTool/Shader/AssembleIndicesKernel.h"
 #include "PlumoGroomingTool/Shader/AssembleVisibleTrianglesIndicesKernel.h"
 #include "PlumoGroomingTool/Shader/BitonicInitKeysKernel.h"
@@ -9,6 +10,8 @@
 #include "PlumoGroomingTool/Shader/DistanceAndVisibilityKernel.h"
 #include "PlumoGroomingTool/Shader/FinalizeSignedDistanceFieldKernel.h"
 #include "PlumoGroomingTool/Shader/FrustumCullingAndLodOnlyKernel.h"
+#include "PlumoGroomingTool/Shader/HairProperty.h"
+#include "PlumoGroomingTool/Shader/HairRendererKernel.h"
 #include "PlumoGroomingTool/Shader/InitializeSignedDistanceFieldKernel.h"
 #include "PlumoGroomingTool/Shader/InitializeTrianglesKernel.h"
 #include "PlumoGroomingTool/Shader/MeshBakeFullKernel.h"
@@ -54,6 +57,8 @@ void registerComputeShaders() {
         CullAndSortController::CULLING_CS_NAME);
     add<BitonicInitKeysKernel, BitonicSortKernel>(CullAndSortController::BITONIC_SORT_CS_NAME);
     add<UpdateFurMeshKernel, UpdateClumpsPositionKernel>(ShaderID::FUR_RENDERER_CS_NAME);
+    add<HairRendererKernel>(HairProperty::HAIR_RENDERER_CS_NAME);
+    add<AlembicSkinningKernel>(HairProperty::ALEMBIC_SKINNING_CS_NAME);
 }
 
 } // namespace PlumoGroomingTool

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+
+#include <memory>
+
+namespace engine {
+class GameObject;
+}
+
+namespace PlumoGroomingTool {
+
+class HairContainer;
+struct HairCurves;
+
+/// Imports curves onto an object: the object to bind them to and whether to skip binding them to its
+/// skinned mesh. The curves come from a curve file (`HairCurveFile`) in the object space of `target`.
+class AlembicSetupHelper : public engine::Component {
+public:
+    /// The object to import onto; this helper's own object when none.
+    engine::Ref<engine::GameObject> target;
+    /// Keep the points fixed in the target's object space instead of binding them to its skinned mesh.
+    bool dontSkin = false;
+
+    /// A new asset from `curves`: bound to the target's skinned mesh (`createFromAlembicAndSkin`, with the
+    /// curves placed by the target's transform) unless `dontSkin` is set or the target has no skinned
+    /// renderer, else fixed in its object space (`createFromAlembicWithoutSkinning`). The curves' width,
+    /// when they suggest one, becomes the asset's `strandsWidth`. None, with an error, when the import
+    /// fails.
+    std::shared_ptr<HairContainer> createHairContainer(const HairCurves& curves);
+};
+
+} // namespace PlumoGroomingTool
