@@ -1,5 +1,6 @@
 #include "PlumoGroomingTool/hair/HairContainer.h"
 
+#include "PlumoGroomingTool/Shader/ComputeShaders.h"
 #include "PlumoGroomingTool/Shader/HairProperty.h"
 #include "PlumoGroomingTool/Shader/VerletProperty.h"
 #include "PlumoGroomingTool/hair/HairAssetFormat.h"
@@ -109,6 +110,9 @@ std::shared_ptr<HairContainer> HairContainer::createFromAlembicAndSkin(std::span
     if (const std::string fault = curveFault(curvePoints, strandPointsCount); !fault.empty()) {
         logImportFailure(fault);
         return nullptr;
+    }
+    if (!engine::Resources::contains<engine::ComputeShader>(HairProperty::ALEMBIC_SKINNING_CS_NAME)) {
+        registerComputeShaders();
     }
     const auto shader =
         engine::Resources::load<engine::ComputeShader>(HairProperty::ALEMBIC_SKINNING_CS_NAME);

@@ -58,8 +58,9 @@ public:
     int strandsCount() const;
 
     /// A skinned asset from world-space curve points (`strandPointsCount` per strand) bound to the nearest
-    /// triangles of `target`'s source mesh by kernel 0 of "AlembicSkinning". None, with an error, when the
-    /// curves are not whole strands of a valid length, hold non-finite points, or the target has no mesh.
+    /// triangles of `target`'s source mesh by kernel 0 of "AlembicSkinning" (the library's compute shaders
+    /// are registered first when the application has not). None, with an error, when the curves are not whole
+    /// strands of a valid length, hold non-finite points, or the target has no mesh.
     static std::shared_ptr<HairContainer> createFromAlembicAndSkin(std::span<const glm::vec3> curvePoints,
                                                                    int strandPointsCount,
                                                                    engine::GameObject& target);

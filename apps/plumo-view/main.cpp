@@ -1,4 +1,5 @@
 // plumo-view: shows a glTF model with a camera framing it and a light, in a window or headless.
+#include "HairOption.h"
 #include "engine/assets/GltfLoader.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
     cli.add_option("--frames", options.frames, "Frames to render before quitting (headless default: 1)")
         ->check(CLI::Range(1, 100000000));
     cli.add_flag("--orbit", options.orbit, "Turn the camera around the model");
+    HairOption hair(cli);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -108,6 +110,9 @@ int main(int argc, char** argv) {
     auto model = engine::GltfLoader::load(options.model);
     if (!model) {
         std::cerr << "error: cannot load " << options.model << ": " << model.error() << "\n";
+        return 1;
+    }
+    if (!hair.load()) {
         return 1;
     }
 
@@ -132,8 +137,9 @@ int main(int argc, char** argv) {
     {
         engine::Application app(config);
         engine::GameObject& root = model->instantiate();
+        const bool hairAttached = hair.attach(root);
         frame(modelBounds(root).value_or(engine::Bounds(glm::vec3(0.0f), glm::vec3(1.0f))), options.orbit);
-        status = app.run();
+        status = hairAttached ? app.run() : 1;
         if (!options.screenshot.empty() && !engine::RenderSystem::savePng(options.screenshot)) {
             status = 1;
         }

@@ -44,8 +44,8 @@ std::vector<Curve> maneFromMesh(const engine::Mesh& mesh, const std::function<bo
         glm::vec3 direction = v < normals.size() ? glm::normalize(normals[v]) : glm::vec3(0.0f, 1.0f, 0.0f);
         Curve curve{vertices[v]};
         for (int i = 1; i < points; ++i) {
-            // Each segment turns a little further toward straight down.
-            direction = glm::normalize(direction + glm::vec3(0.0f, -0.35f, 0.0f));
+            // Each segment turns a little further down and back.
+            direction = glm::normalize(direction + glm::vec3(0.0f, -0.35f, -0.08f));
             curve.push_back(curve.back() + direction * step);
         }
         curves.push_back(std::move(curve));
