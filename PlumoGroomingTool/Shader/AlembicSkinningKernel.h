@@ -28,8 +28,11 @@ namespace PlumoGroomingTool {
 /// by the rotation times the inverse scale, the inverse transpose of the target's matrix).
 class AlembicSkinningKernel : public engine::ComputeKernel {
 public:
+    /// The kernel "AlembicSkinning", 16 × 16 threads per group.
     AlembicSkinningKernel();
+    /// Resolves the dispatch's buffers and values.
     void bind(engine::KernelBindings& bindings) override;
+    /// Binds the strand of the thread's x on row 0.
     void execute(const engine::KernelThread& thread) const override;
 
 private:

@@ -114,6 +114,9 @@ VerletRestPosition HairRendererKernel::restPosition(std::size_t index, float alo
     }
     const HairSurfaceFrame surface = HairSurfaceFrame::at(
         sourceMesh_, point.triangleIndices, point.barycentricCoordinate, localToWorld_, rotation_);
+    if (!surface.valid) {
+        return {glm::vec3(localToWorld_[3]), along, glm::vec3(0.0f), 0.0f};
+    }
     const glm::vec3 direction =
         surface.frame * HairSurfaceFrame::directionFromRotation(point.rotationDiffFromNormal);
     return {surface.position + direction * (point.distanceToRoot * extraScale_), along, surface.frame[1],

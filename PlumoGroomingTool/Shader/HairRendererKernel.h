@@ -22,7 +22,8 @@ namespace PlumoGroomingTool {
 ///    and `barycentricCoordinate`, the point's direction turned from the triangle normal by
 ///    `rotationDiffFromNormal`, `distanceToRoot` × "extraScale" from the root; else `barycentricCoordinate`
 ///    as an object-space position. Both through "localToWorldMatrix" (normals through
-///    "objectRotationMatrix").
+///    "objectRotationMatrix"). A point whose triangle lies outside the baked mesh collapses onto the object's
+///    origin with no width.
 /// 2. With "INITIALIZE_VERLET_NODES" the nodes ("verletNodes") are put at rest; with "VERLET_ENABLED" the
 ///    strand is stepped and collided (`VerletStrandSolver`, the values of "StepAndSolve"); otherwise the
 ///    nodes follow the rest positions exactly.
@@ -37,8 +38,11 @@ public:
     /// Points a strand may have.
     static constexpr int MAX_POINTS_PER_STRAND = 256;
 
+    /// The kernel "AllInOneKernel", 256 threads per group.
     HairRendererKernel();
+    /// Resolves the dispatch's buffers and values.
     void bind(engine::KernelBindings& bindings) override;
+    /// Runs one strand on the first thread of its block.
     void execute(const engine::KernelThread& thread) const override;
 
 private:

@@ -11,7 +11,9 @@ namespace PlumoGroomingTool {
 /// triangle's surface frame there (columns: tangent, normal, their cross product). Shared by the kernel
 /// that binds the curves and the kernel that places them every frame, so both read a point the same way.
 struct HairSurfaceFrame {
+    /// World position of the root.
     glm::vec3 position{0.0f};
+    /// World surface frame: tangent, normal, cross(tangent, normal).
     glm::mat3 frame{1.0f};
     /// False when a corner lies outside the baked mesh.
     bool valid = false;

@@ -13,7 +13,9 @@ class HairContainer;
 /// field, the points as packed 48-byte GPU records (a little-endian byte string).
 class HairAssetFormat {
 public:
+    /// Document type of the file.
     static constexpr std::string_view TYPE_NAME = "PlumoHairAsset";
+    /// Format version this code reads and writes.
     static constexpr int VERSION = 1;
 
     /// Writes `container` to `file` atomically.

@@ -26,7 +26,9 @@ namespace PlumoGroomingTool {
 /// the file (at most `HairContainer::MAX_POINTS_PER_STRAND`).
 class HairCurveFile {
 public:
+    /// Document type of our own curve file.
     static constexpr std::string_view CURVES_TYPE_NAME = "PlumoHairCurves";
+    /// Its format version.
     static constexpr int CURVES_VERSION = 1;
     /// Size of the `.hair` header.
     static constexpr std::size_t HAIR_HEADER_SIZE = 128;

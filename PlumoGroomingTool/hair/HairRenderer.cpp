@@ -129,9 +129,27 @@ void HairRenderer::initialize() {
         settings->verletSimulationSettings = std::make_shared<VerletSimulationSettings>();
     }
     hairContainerID = hairContainer->id;
+    const int perStrand = hairContainer->pointsPerStrand;
+    if (perStrand < HairContainer::MIN_POINTS_PER_STRAND ||
+        perStrand > HairContainer::MAX_POINTS_PER_STRAND || hairContainer->hairStrandPoints.empty() ||
+        hairContainer->hairStrandPoints.size() % static_cast<std::size_t>(perStrand) != 0) {
+        engine::Log::error(
+            fmt::format("Plumo error: The hair asset holds {} points in strands of {}; it needs "
+                        "whole strands of {} to {} points. Nothing is drawn.",
+                        hairContainer->hairStrandPoints.size(), perStrand,
+                        HairContainer::MIN_POINTS_PER_STRAND, HairContainer::MAX_POINTS_PER_STRAND));
+        return;
+    }
     if (hairContainer->isSkinned) {
         meshBaker = std::make_shared<MeshBaker>(
             gameObject(), instantiateComputeShader(ShaderID::MESH_BAKER_CS_NAME), false);
+        if (!meshBaker->bakedMesh.isValid()) {
+            engine::Log::error(
+                fmt::format("Plumo error: \"{}\" has no mesh for its skinned hair. Nothing is drawn.",
+                            gameObject().name()));
+            clearResources();
+            return;
+        }
         sdfColliderCommon = std::make_shared<SDFColliderCommon>(
             engine::Ref<engine::Renderer>(CurrentRenderer()), meshBaker, settings->verletSimulationSettings);
     }

@@ -37,12 +37,17 @@ class HairRenderer : public engine::Component {
 public:
     /// Inspector fold-out flags; nothing at run time reads them.
     struct HeadersExpanded {
+        /// Main settings.
         bool isMainExpanded = true;
+        /// Motion settings.
         bool isMovementExpanded = false;
+        /// Colliders.
         bool isColliderExpanded = false;
     };
 
+    /// A renderer without an asset.
     HairRenderer();
+    /// Its resources are released by `onDisable`.
     ~HairRenderer() override;
 
     /// The curve-hair asset.
@@ -53,8 +58,9 @@ public:
     std::shared_ptr<engine::Material> material;
     /// Wind and motion settings (made at initialisation when missing).
     std::shared_ptr<FurRendererSettings> settings;
-    /// Sphere and capsule colliders of the points.
+    /// Sphere colliders of the points.
     ColliderHelper::SphereColliders sphereColliders;
+    /// Capsule colliders of the points.
     ColliderHelper::CapsuleColliders capsuleColliders;
     /// Other meshes the points collide with.
     std::optional<std::vector<engine::Ref<SDFCollider>>> sdfColliders;
@@ -83,6 +89,7 @@ public:
     std::shared_ptr<SDFColliderCommon> sdfColliderCommon;
     /// Packed sphere and capsule colliders.
     engine::ComputeBuffer colliderBuffer;
+    /// The records of `colliderBuffer`.
     std::vector<ColliderStruct> collidersStruct;
     /// Owner of the strip mesh and its hidden renderer objects.
     PlumoRenderersController renderersController;
@@ -107,7 +114,8 @@ public:
     /// `updateAndRenderHair()` when `camera` is the level-of-detail camera.
     void cameraPreRender(engine::Camera& camera);
     /// Builds the baker and distance field (skinned), the materials, the buffers, the kernel and the strip
-    /// mesh for the asset; nothing without an asset.
+    /// mesh for the asset; nothing without an asset, and nothing (with an error) for an asset without whole
+    /// strands of 2 to 256 points or a skinned asset on an object without a mesh.
     void initialize();
     /// The per-frame dispatch: renderer set-up, bake, values, colliders, wind, keywords, "AllInOneKernel",
     /// collisions with other distance fields.

@@ -25,6 +25,7 @@ struct HairStrandPoint {
     /// The point with the values of `record`.
     static HairStrandPoint convertToSObject(const HairStrandPointStruct& record);
 
+    /// Field by field.
     bool operator==(const HairStrandPoint&) const = default;
 };
 

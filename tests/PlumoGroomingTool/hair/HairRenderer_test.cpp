@@ -273,7 +273,7 @@ TEST_F(HairRendererTest, ANewAssetRebuildsEverythingForIt) {
     EXPECT_EQ(hair.hairContainerID, other->id);
 }
 
-TEST_F(HairRendererTest, WithoutAnAssetNothingIsBuilt) {
+TEST_F(HairRendererTest, NothingIsBuiltWithoutAnAssetOrForOneItCannotDraw) {
     engine::GameObject& object = engine::GameObject::create("bare");
     HairRenderer& hair = object.addComponent<HairRenderer>();
     runFrames(2);
@@ -281,6 +281,24 @@ TEST_F(HairRendererTest, WithoutAnAssetNothingIsBuilt) {
     EXPECT_FALSE(hair.verletNodesBuffer.isValid());
     for (const auto& entry : log.entries()) {
         EXPECT_NE(entry.level, engine::LogLevel::Error) << entry.text;
+    }
+
+    auto single = std::make_shared<HairContainer>();
+    single->pointsPerStrand = 1;
+    single->isSkinned = false;
+    single->hairStrandPoints.resize(3);
+    auto skinned = strands(2, 3, {0, 1, 0});
+    skinned->isSkinned = true; // on an object without a mesh
+    for (const auto& container : {single, skinned}) {
+        log.clear();
+        hair.hairContainer = container;
+        runFrames(3);
+        EXPECT_FALSE(hair.renderersController.isReady());
+        int errors = 0;
+        for (const auto& entry : log.entries()) {
+            errors += entry.level == engine::LogLevel::Error ? 1 : 0;
+        }
+        EXPECT_EQ(errors, 1) << "reported once, not every frame";
     }
 }
 
