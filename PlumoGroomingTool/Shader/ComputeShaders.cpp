@@ -1,5 +1,6 @@
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
 
+#include "PlumoGroomingTool/Shader/AlembicSkinningKernel.h"
 #include "PlumoGroomingTool/Shader/ApplySmoothingKernel.h"
 #include "PlumoGroomingTool/Shader/AssembleIndicesKernel.h"
 #include "PlumoGroomingTool/Shader/AssembleVisibleTrianglesIndicesKernel.h"
@@ -12,6 +13,8 @@
 #include "PlumoGroomingTool/Shader/FloodKernel.h"
 #include "PlumoGroomingTool/Shader/FrustumCullingAndLodOnlyKernel.h"
 #include "PlumoGroomingTool/Shader/FurCreatorProperty.h"
+#include "PlumoGroomingTool/Shader/HairProperty.h"
+#include "PlumoGroomingTool/Shader/HairRendererKernel.h"
 #include "PlumoGroomingTool/Shader/InitializeSignedDistanceFieldKernel.h"
 #include "PlumoGroomingTool/Shader/InitializeTrianglesKernel.h"
 #include "PlumoGroomingTool/Shader/MeshBakeFullKernel.h"
@@ -60,6 +63,8 @@ void registerComputeShaders() {
     add<BitonicInitKeysKernel, BitonicSortKernel>(CullAndSortController::BITONIC_SORT_CS_NAME);
     add<UpdateFurMeshKernel, UpdateClumpsPositionKernel>(ShaderID::FUR_RENDERER_CS_NAME);
     add<PaintGroomKernel, ApplySmoothingKernel, FloodKernel>(FurCreatorProperty::COMPUTE_SHADER_NAME);
+    add<HairRendererKernel>(HairProperty::HAIR_RENDERER_CS_NAME);
+    add<AlembicSkinningKernel>(HairProperty::ALEMBIC_SKINNING_CS_NAME);
 }
 
 } // namespace PlumoGroomingTool
