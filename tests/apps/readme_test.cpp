@@ -6,6 +6,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -13,10 +14,26 @@ namespace {
 std::set<std::string> options(const std::string& text) {
     static const std::regex option("--[a-z][a-z-]*");
     std::set<std::string> out;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator();
+         ++it) {
         if (it->str() != "--help" && it->str() != "--version") {
             out.insert(it->str());
         }
+    }
+    return out;
+}
+
+/// The subcommands a --help text lists (the first word of each line under "Subcommands:").
+std::vector<std::string> subcommands(const std::string& help) {
+    std::vector<std::string> out;
+    std::istringstream lines(help.substr(std::min(help.find("Subcommands:"), help.size())));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line) && line.rfind("  ", 0) == 0) {
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        out.push_back(word);
     }
     return out;
 }
@@ -44,7 +61,11 @@ TEST(Readme, ItsTableOfAppsListsEveryAppWithTheOptionsOfItsHelp) {
         ASSERT_FALSE(row.empty()) << "README.md has no row for " << app;
         const auto help = plumo::test::runProgram(app, {"--help"});
         ASSERT_EQ(help.exitCode, 0) << help.output;
-        EXPECT_EQ(options(row.substr(row.rfind(" | "))), options(help.output));
+        std::string text = help.output;
+        for (const std::string& command : subcommands(help.output)) {
+            text += plumo::test::runProgram(app, {command, "--help"}).output;
+        }
+        EXPECT_EQ(options(row.substr(row.rfind(" | "))), options(text));
     }
 }
 

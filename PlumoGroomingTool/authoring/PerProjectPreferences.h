@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string_view>
+
+namespace PlumoGroomingTool {
+
+/// The authoring tool's per-project integer preferences. At run time they store nothing: `hasKey` is false,
+/// `getInt` returns 0 and the other operations do nothing.
+class PerProjectPreferences {
+public:
+    /// Always false.
+    static bool hasKey(std::string_view) { return false; }
+    /// Stores nothing.
+    static void setInt(std::string_view, int) {}
+    /// Always 0.
+    static int getInt(std::string_view, int) { return 0; }
+    /// Does nothing.
+    static void deleteKey(std::string_view) {}
+};
+
+} // namespace PlumoGroomingTool
