@@ -76,6 +76,15 @@ TEST_F(HairAppsTest, ViewDrawsImportedCurvesAndStoredAssetsOnTheSkinnedModel) {
     const auto stored = view({"--hair", asset.string()}, "stored.png");
     ASSERT_TRUE(stored);
     EXPECT_LT(changedPixels(*imported, *stored), changed / 20) << "the stored asset draws the same hair";
+
+    const auto fixed = dir.path() / "fixed.plumohair";
+    ASSERT_EQ(runProgram("plumo-hair", {"import", curves().string(), model().string(), "-o", fixed.string(),
+                                        "--dont-skin", "--width", "0.002"})
+                  .exitCode,
+              0);
+    ASSERT_TRUE(container.loadFromFile(fixed));
+    EXPECT_FALSE(container.isSkinned);
+    EXPECT_FLOAT_EQ(container.strandsWidth, 0.002f);
 }
 
 TEST_F(HairAppsTest, BadFilesExitWithStatus1AndBadArgumentsWith2) {

@@ -254,6 +254,42 @@ TEST_F(HairRendererTest, SphereColliderKeepsSimulatedPointsOutside) {
     EXPECT_LT(simulated[9].position.x, -0.05f) << "the strand was pushed aside, away from the centre";
 }
 
+TEST_F(HairRendererTest, SkinnedPointsDrapeOverTheirSourceMeshInsteadOfFallingThroughIt) {
+    // Strands leave the top of the head sideways; gravity pulls them down across the sphere.
+    const plumo::test::SkinnedHead head = plumo::test::createSkinnedHead();
+    std::vector<glm::vec3> points;
+    for (int s = 0; s < 4; ++s) {
+        for (int i = 0; i < 12; ++i) {
+            points.push_back(
+                glm::vec3(0.06f * static_cast<float>(i), 0.5f, 0.05f * static_cast<float>(s - 2)));
+        }
+    }
+    auto container = HairContainer::createFromAlembicAndSkin(points, 12, *head.object);
+    ASSERT_NE(container, nullptr);
+    for (const bool collide : {false, true}) {
+        SCOPED_TRACE(collide ? "colliding with the head" : "without collisions");
+        head.object->setActive(false);
+        if (HairRenderer* old = head.object->getComponent<HairRenderer>()) {
+            old->setEnabled(false);
+        }
+        HairRenderer& hair = addHair(*head.object, container);
+        VerletSimulationSettings& motion = *hair.settings->verletSimulationSettings;
+        motion.gravity = {0.0f, -9.81f, 0.0f};
+        motion.stiffnessRoot = motion.stiffnessTip = 0.0f;
+        motion.collideWithSourceMesh = collide;
+        runSeconds(1.5f);
+        float deepest = 1.0f;
+        for (const VerletNode& node : nodes(hair)) {
+            deepest = std::min(deepest, glm::length(node.position));
+        }
+        if (collide) {
+            EXPECT_GT(deepest, 0.45f) << "no point sinks into the head";
+        } else {
+            EXPECT_LT(deepest, 0.4f) << "the points fall through the head";
+        }
+    }
+}
+
 TEST_F(HairRendererTest, ANewAssetRebuildsEverythingForIt) {
     engine::GameObject& object = engine::GameObject::create("hairy");
     HairRenderer& hair = addHair(object, strands(10, 4, {0, 1, 0}));
