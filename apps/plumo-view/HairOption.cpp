@@ -9,7 +9,6 @@
 #include "engine/render/SkinnedMeshRenderer.h"
 
 #include <CLI/CLI.hpp>
-#include <iostream>
 
 using namespace PlumoGroomingTool;
 
@@ -19,15 +18,12 @@ struct HairOption::Loaded {
     HairCurves curves;
 };
 
-HairOption::HairOption(CLI::App& cli) {
+void HairOption::addOptions(CLI::App& cli) {
     cli.add_option("--hair", file_,
                    "Curve hair: a .hair or curve file to import onto the model, or a hair asset");
 }
 
-bool HairOption::load() {
-    if (file_.empty()) {
-        return true;
-    }
+std::optional<std::string> HairOption::load() {
     auto loaded = std::make_shared<Loaded>();
     auto asset = std::make_shared<HairContainer>();
     const engine::Status stored = HairAssetFormat::load(file_, *asset);
@@ -37,26 +33,26 @@ bool HairOption::load() {
                stored.kind() == engine::StorageError::Unreadable) {
         auto curves = HairCurveFile::load(file_);
         if (!curves) {
-            std::cerr << "error: cannot load the hair " << file_ << ": " << curves.error() << "\n";
-            return false;
+            return "cannot load the hair " + file_ + ": " + curves.error();
         }
         loaded->curves = std::move(curves.value());
     } else {
-        std::cerr << "error: cannot load the hair " << file_ << ": " << stored.error() << "\n";
-        return false;
+        return "cannot load the hair " + file_ + ": " + stored.error();
     }
     loaded_ = std::move(loaded);
-    return true;
+    return std::nullopt;
 }
 
-bool HairOption::attach(engine::GameObject& root) {
-    if (!loaded_) {
-        return true;
+std::optional<std::string> HairOption::setUp(engine::GameObject& root) {
+    if (file_.empty()) {
+        return std::nullopt;
+    }
+    if (auto error = load()) {
+        return error;
     }
     engine::GameObject* target = AlembicSetupHelper::findImportTarget(root);
     if (target == nullptr) {
-        std::cerr << "error: the model has no mesh to put the hair " << file_ << " on\n";
-        return false;
+        return "the model has no mesh to put the hair " + file_ + " on";
     }
     std::shared_ptr<HairContainer> container = loaded_->asset;
     if (!container) {
@@ -64,13 +60,11 @@ bool HairOption::attach(engine::GameObject& root) {
         helper.target = *target;
         container = helper.createHairContainer(loaded_->curves);
     } else if (container->isSkinned && target->getComponent<engine::SkinnedMeshRenderer>() == nullptr) {
-        std::cerr << "error: the hair asset " << file_ << " is bound to a skinned mesh; the model has none\n";
-        return false;
+        return "the hair asset " + file_ + " is bound to a skinned mesh; the model has none";
     }
     if (!container) {
-        std::cerr << "error: cannot import the hair " << file_ << " onto the model\n";
-        return false;
+        return "cannot import the hair " + file_ + " onto the model";
     }
     target->addComponent<HairRenderer>().hairContainer = std::move(container);
-    return true;
+    return std::nullopt;
 }
