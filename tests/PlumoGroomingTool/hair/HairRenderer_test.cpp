@@ -1,5 +1,6 @@
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
 #include "PlumoGroomingTool/Shader/FurMaterials.h"
+#include "PlumoGroomingTool/authoring/FurCreator.h"
 #include "PlumoGroomingTool/hair/HairContainer.h"
 #include "PlumoGroomingTool/hair/HairRenderer.h"
 #include "PlumoGroomingTool/runtime/FurContainer.h"
@@ -294,10 +295,13 @@ TEST_F(HairRendererTest, ANewAssetRebuildsEverythingForIt) {
     engine::GameObject& object = engine::GameObject::create("hairy");
     HairRenderer& hair = addHair(object, strands(10, 4, {0, 1, 0}));
     hair.settings->verletSimulationSettings->enableMovement = false;
+    object.addComponent<FurCreator>().setEnabled(false);
     runFrames(1);
     auto other = strands(5, 6, {1, 0, 0});
     hair.hairContainer = other;
     runFrames(1);
+    EXPECT_EQ(object.getComponent<FurCreator>(), nullptr)
+        << "the authoring component went with the old asset";
     EXPECT_EQ(hair.hairContainerID, other->id);
     EXPECT_EQ(hair.renderersController.hairMesh->vertexCount(), 60);
     EXPECT_EQ(hair.renderersController.hairMesh->indexCount(), 5 * 5 * 6);
