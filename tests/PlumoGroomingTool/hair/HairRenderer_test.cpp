@@ -1,5 +1,6 @@
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
 #include "PlumoGroomingTool/Shader/FurMaterials.h"
+#include "PlumoGroomingTool/Shader/VerletStrandSolver.h"
 #include "PlumoGroomingTool/authoring/FurCreator.h"
 #include "PlumoGroomingTool/hair/HairContainer.h"
 #include "PlumoGroomingTool/hair/HairRenderer.h"
@@ -9,6 +10,7 @@
 #include "PlumoGroomingTool/simulation/VerletNode.h"
 #include "PlumoGroomingTool/simulation/VerletSimulationSettings.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/gpu/ComputeKernel.h"
 #include "engine/gpu/ComputeShader.h"
 #include "engine/gpu/KernelBindings.h"
@@ -230,6 +232,50 @@ TEST_F(HairRendererTest, GravityBendsFreePointsDownAndKeepsSegmentLengths) {
     }
     const std::vector<glm::vec3> strip = stripPoints(hair);
     expectNear(strip[7], later[7].position);
+}
+
+TEST_F(HairRendererTest, StrandsSteppedSideBySideMatchTheOneStrandSolver) {
+    // 20 strands: one full batch and a partial one, each bent its own way.
+    std::vector<glm::vec3> positions;
+    for (int s = 0; s < 20; ++s) {
+        const float turn = 0.3f * static_cast<float>(s);
+        for (int i = 0; i < 9; ++i) {
+            const float t = 0.08f * static_cast<float>(i);
+            positions.push_back({0.1f * s + t * std::cos(turn), 1.0f + t * std::sin(turn), t * t});
+        }
+    }
+    engine::GameObject& object = engine::GameObject::create("hairy");
+    HairRenderer& hair = addHair(object, HairContainer::createFromAlembicWithoutSkinning(positions, 9, {}));
+    VerletSimulationSettings& motion = *hair.settings->verletSimulationSettings;
+    motion.gravity = {0.3f, -9.81f, 0.0f};
+    motion.stiffnessRoot = 2.0f;
+    motion.stiffnessTip = 0.5f;
+    motion.drag = 0.1f;
+    motion.constraintIterations = 3;
+    runFrames(1); // initialises the nodes at rest and steps them once
+
+    VerletStrandSolver reference;
+    reference.gravity = motion.gravity;
+    reference.decay = 1.0f - motion.drag;
+    reference.deltaTime = engine::Time::smoothDeltaTime();
+    reference.iterations = 3;
+    reference.stepSize = 1.0f / 3.0f;
+    reference.stiffnessRoot = motion.stiffnessRoot;
+    reference.stiffnessTip = motion.stiffnessTip;
+    const auto simulated = nodes(hair);
+    for (std::size_t s = 0; s < 20; ++s) {
+        SCOPED_TRACE(s);
+        std::vector<VerletNode> expected;
+        std::vector<VerletRestPosition> rest;
+        for (std::size_t i = 0; i < 9; ++i) {
+            expected.push_back(VerletNode::atRest(positions[s * 9 + i]));
+            rest.push_back({positions[s * 9 + i], static_cast<float>(i) / 8.0f, glm::vec3(0.0f), 0.0f});
+        }
+        reference.solve(expected, rest);
+        for (std::size_t i = 0; i < 9; ++i) {
+            expectNear(simulated[s * 9 + i].position, expected[i].position, 1e-4f);
+        }
+    }
 }
 
 TEST_F(HairRendererTest, SphereColliderKeepsSimulatedPointsOutside) {
