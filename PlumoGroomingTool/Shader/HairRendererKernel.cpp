@@ -106,15 +106,20 @@ void HairRendererKernel::bind(engine::KernelBindings& bindings) {
     solver_.field = field_.isValid() ? &field_ : nullptr;
 }
 
-VerletRestPosition HairRendererKernel::restPosition(std::size_t index, float along) const {
+VerletRestPosition HairRendererKernel::restPosition(std::size_t index, float along,
+                                                    HairSurfaceFrame& surface) const {
     const HairStrandPointStruct& point = points_[index];
     const float halfWidth = 0.5f * width_ * shape_[index % strandPoints_] * extraScale_;
     if (!skinned_) {
         return {glm::vec3(localToWorld_ * glm::vec4(point.barycentricCoordinate, 1.0f)), along,
                 glm::vec3(0.0f), halfWidth};
     }
-    const HairSurfaceFrame surface = HairSurfaceFrame::at(
-        sourceMesh_, point.triangleIndices, point.barycentricCoordinate, localToWorld_, rotation_);
+    // The points of a strand normally share their triangle: its frame is made once.
+    if (index % strandPoints_ == 0 || point.triangleIndices != points_[index - 1].triangleIndices ||
+        point.barycentricCoordinate != points_[index - 1].barycentricCoordinate) {
+        surface = HairSurfaceFrame::at(sourceMesh_, point.triangleIndices, point.barycentricCoordinate,
+                                       localToWorld_, rotation_);
+    }
     if (!surface.valid) {
         return {glm::vec3(localToWorld_[3]), along, glm::vec3(0.0f), 0.0f};
     }
@@ -136,8 +141,9 @@ void HairRendererKernel::execute(const engine::KernelThread& thread) const {
     thread_local std::vector<VerletRestPosition> restBatch;
     restBatch.resize(batch * strandPoints_);
     const float tipIndex = strandPoints_ > 1 ? static_cast<float>(strandPoints_ - 1) : 1.0f;
+    HairSurfaceFrame surface;
     for (std::size_t k = 0; k < restBatch.size(); ++k) {
-        restBatch[k] = restPosition(firstNode + k, static_cast<float>(k % strandPoints_) / tipIndex);
+        restBatch[k] = restPosition(firstNode + k, static_cast<float>(k % strandPoints_) / tipIndex, surface);
     }
     const std::span<VerletNode> nodes = nodes_.subspan(firstNode, restBatch.size());
     if (initialize_ || !simulate_) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlumoGroomingTool/Shader/HairSurfaceFrame.h"
 #include "PlumoGroomingTool/Shader/RawVertexWriter.h"
 #include "PlumoGroomingTool/Shader/SignedDistanceFieldSampler.h"
 #include "PlumoGroomingTool/Shader/VerletLaneSolver.h"
@@ -50,8 +51,9 @@ public:
     void execute(const engine::KernelThread& thread) const override;
 
 private:
-    /// World rest position of point `index` and the source normal there (zero when unskinned).
-    VerletRestPosition restPosition(std::size_t index, float along) const;
+    /// World rest position of point `index` and the source normal there (zero when unskinned). `surface`
+    /// holds the frame of the point before in the strand and is updated when this point's triangle differs.
+    VerletRestPosition restPosition(std::size_t index, float along, HairSurfaceFrame& surface) const;
     void writeVertices(std::span<VerletNode> strand, std::span<const VerletRestPosition> rest,
                        std::size_t firstNode) const;
 
