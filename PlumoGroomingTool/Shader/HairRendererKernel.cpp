@@ -192,8 +192,10 @@ void HairRendererKernel::writeVertices(std::span<VerletNode> strand, std::span<c
         const glm::vec3 offset = side * node.halfWidth;
         const std::size_t index = 2 * (firstNode + i);
         vertex.vertices = node.position - offset;
+        vertex.uv2 = {0.0f, node.strandPosition};
         vertices_.write(index, vertex);
         vertex.vertices = node.position + offset;
+        vertex.uv2 = {1.0f, node.strandPosition};
         vertices_.write(index + 1, vertex);
     }
 }

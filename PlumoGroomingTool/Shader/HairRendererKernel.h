@@ -34,8 +34,9 @@ namespace PlumoGroomingTool {
 ///    apart) on either side of its node, across the strand and facing "worldSpaceCameraPos", "strandsWidth"
 ///    × the point's "strandShapeBuffer" sample (× "extraScale" when skinned) apart. The normal blends the
 ///    source normal into the strip's own by "sourceMeshNormalToStrandNormalPercent"; the tangent runs
-///    across the strip; uv1 runs along the opaque middle of the strand atlas's first strand, uv3 is the
-///    point's texture coordinate.
+///    across the strip; uv1 runs along the opaque middle of the strand atlas's first strand, uv2 is
+///    (side 0 or 1, place along the strand 0 root … 1 tip) like a card's, uv3 is the point's texture
+///    coordinate.
 class HairRendererKernel : public engine::ComputeKernel {
 public:
     /// Points a strand may have.
