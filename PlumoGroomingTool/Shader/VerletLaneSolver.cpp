@@ -71,6 +71,14 @@ public:
             }
             rowCells_ = grid.numCellsX;
             sliceCells_ = grid.numCellsX * grid.numCellsY;
+            moved_ = solver.field->isMoved();
+            const glm::mat4& m = solver.field->fieldFromWorld();
+            const glm::mat3& back = solver.field->worldFromField();
+            for (int c = 0; c < 3; ++c) {
+                fieldFromWorld_[c] = splat(d_, glm::vec3(m[c]));
+                worldFromField_[c] = splat(d_, back[c]);
+            }
+            fieldFromWorld_[3] = splat(d_, glm::vec3(m[3]));
         }
     }
 
@@ -169,7 +177,8 @@ private:
 
     /// `SignedDistanceFieldSampler::pushOut` and the push, all lanes at once.
     void collideWithField(V3& p, V3& q, const V3& up) const {
-        V3 moved = p;
+        const V3 start = moved_ ? transform(fieldFromWorld_, p, true) : p;
+        V3 moved = start;
         M active = hn::FirstN(d_, n_);
         for (int step = 0; step < SignedDistanceFieldSampler::PUSH_STEPS; ++step) {
             const V3 u = toCell(moved);
@@ -185,7 +194,7 @@ private:
                                       scale(g, hn::Div(hn::Set(d_, 1.0f), length)), up);
             moved = select(active, add(moved, scale(outward, hn::Sub(margin_, distance))), moved);
         }
-        const V3 offset = sub(moved, p);
+        const V3 offset = moved_ ? transform(worldFromField_, sub(moved, start), false) : sub(moved, start);
         const M pushed = hn::Or(hn::Or(hn::Ne(offset.x, hn::Zero(d_)), hn::Ne(offset.y, hn::Zero(d_))),
                                 hn::Ne(offset.z, hn::Zero(d_)));
         if (!hn::AllFalse(d_, pushed)) {
@@ -205,6 +214,15 @@ private:
         }
         p = select(hit, moved, p);
         q = select(hit, sub(moved, velocity), q);
+    }
+
+    /// The columns `m` (x, y, z and, for points, translation) applied to `v`.
+    static V3 transform(const V3 (&m)[4], const V3& v, bool point) {
+        V3 r = add(add(scale(m[0], v.x), scale(m[1], v.y)), scale(m[2], v.z));
+        return point ? add(r, m[3]) : r;
+    }
+    static V3 transform(const V3 (&m)[3], const V3& v, bool) {
+        return add(add(scale(m[0], v.x), scale(m[1], v.y)), scale(m[2], v.z));
     }
 
     V3 toCell(const V3& position) const {
@@ -271,6 +289,9 @@ private:
     VI lastCell_[3] = {hn::Zero(di_), hn::Zero(di_), hn::Zero(di_)};
     int rowCells_ = 0;
     int sliceCells_ = 0;
+    bool moved_ = false;
+    V3 fieldFromWorld_[4] = {origin_, origin_, origin_, origin_};
+    V3 worldFromField_[3] = {origin_, origin_, origin_};
 };
 
 } // namespace

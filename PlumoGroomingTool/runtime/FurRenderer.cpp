@@ -2,6 +2,7 @@
 
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
 #include "PlumoGroomingTool/Shader/FurMaterials.h"
+#include "PlumoGroomingTool/authoring/FurCreator.h"
 #include "PlumoGroomingTool/runtime/CSThread.h"
 #include "PlumoGroomingTool/runtime/CullAndSortController.h"
 #include "PlumoGroomingTool/runtime/DefaultMaterialLoader.h"
@@ -210,6 +211,10 @@ void FurRenderer::recreateAll() {
 
 void FurRenderer::checkForNewFurContainer() {
     if (furContainer && furContainer->id != currentFurContainerID) {
+        // The authoring component edits the asset it was made for; another asset means it has to go.
+        if (FurCreator* creator = getComponent<FurCreator>()) {
+            engine::Object::destroyImmediate(*creator);
+        }
         recreateAll();
     }
 }
@@ -231,7 +236,7 @@ void FurRenderer::updateAndRenderFur() {
             furRendererSettings->verletSimulationSettings->isVerletColliderEnabled() &&
             atLeastOneLayerHasMotionEnabled()) {
             start = Clock::now();
-            sdfColliderCommon->createSDF(transform(), verletSimulation->compute.get(),
+            sdfColliderCommon->updateSDF(transform(), verletSimulation->compute.get(),
                                          verletSimulation->getKernel());
             FurStageTimes::addSince(lastStageTimes.distanceField, start);
         }

@@ -6,6 +6,8 @@
 #include "PlumoGroomingTool/Shader/CullingTriangle.h"
 #include "PlumoGroomingTool/Shader/FurMaterials.h"
 #include "PlumoGroomingTool/runtime/TriangleDistanceSorter.h"
+#include "ShopSceneBench.h"
+#include "apps/CommandLine.h"
 #include "content/fur/FurryObject.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
@@ -34,7 +36,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kUsageError = 2;
 constexpr int kCardVertices = 10; // the default card
 constexpr int kCardTriangles = 8; // its two columns of four quads
 // The simulation initialises its nodes during its first ten frames, and the first frame chooses the level
@@ -375,16 +376,17 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, hardwareThreads));
     cli.add_option("--scenario", scenarioNames, "Scenarios to measure (default all)")
         ->check(CLI::IsMember(allScenarios));
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return cli.exit(e);
-    } catch (const CLI::ParseError& e) {
-        std::cerr << "error: " << e.what() << "\n\n" << cli.help();
-        return kUsageError;
+    std::string scene;
+    cli.add_option("--scene", scene, "Time a game scene instead: \"shop\"")->check(CLI::IsMember({"shop"}));
+    plumo::apps::addVersionFlag(cli, "plumo-bench");
+    if (const auto status = plumo::apps::parseCommandLine(cli, argc, argv)) {
+        return *status;
     }
     std::sort(threadCounts.begin(), threadCounts.end());
     threadCounts.erase(std::unique(threadCounts.begin(), threadCounts.end()), threadCounts.end());
+    if (scene == "shop") {
+        return runShopSceneBench(frames, json, std::cout);
+    }
 
     engine::Log::setStderrLevel(engine::LogLevel::Warning);
     if (sort) {
