@@ -8,6 +8,7 @@
 #include "engine/gpu/KernelBindings.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace PlumoGroomingTool {
 
@@ -101,14 +102,20 @@ void StepAndSolveKernel::execute(const engine::KernelThread& thread) const {
         return;
     }
     const std::size_t firstNode = layerStart_ + firstGuide * strandStride;
+    thread_local std::vector<glm::vec3> sides;
+    sides.resize(STRANDS_PER_INVOCATION * strandPoints_);
+    const VerletLaneSolver::Cards cards{camera_, normalPercent_, sides.data()};
     VerletLaneSolver::solve(solver_, nodes_.data() + firstNode, rest_.data() + firstNode, strandPoints_,
-                            strandStride, guideEnd - firstGuide);
+                            strandStride, guideEnd - firstGuide, &cards);
     for (std::size_t guide = firstGuide; guide < guideEnd; ++guide) {
         const std::size_t strand = guide * guideStride_;
         const std::size_t first = layerStart_ + strand * strandPoints_;
         const std::span<VerletNode> nodes = nodes_.subspan(first, strandPoints_);
         const std::span<const VerletRestPosition> rest = rest_.subspan(first, strandPoints_);
-        writeVertices(nodes, rest, first);
+        const glm::vec3* side = sides.data() + (guide - firstGuide) * strandPoints_;
+        for (std::size_t i = 0; i < strandPoints_; ++i) {
+            writeCardRow(nodes[i], side[i], first + i);
+        }
         const std::size_t followersEnd = std::min(strand + guideStride_, strands_);
         for (std::size_t follower = strand + 1; follower < followersEnd; ++follower) {
             const std::size_t own = layerStart_ + follower * strandPoints_;
@@ -138,14 +145,19 @@ void StepAndSolveKernel::writeVertices(std::span<VerletNode> strand, std::span<c
         const glm::vec3 blended = glm::mix(sourceNormal, strandNormal, normalPercent_);
         node.normal = glm::length(blended) > 1e-6f ? glm::normalize(blended) : strandNormal;
 
-        const std::size_t vertex = 2 * (firstNode + i);
-        const glm::vec3 offset = side * node.halfWidth;
-        vertices_.setPosition(vertex, node.position - offset);
-        vertices_.setPosition(vertex + 1, node.position + offset);
-        for (std::size_t column : {vertex, vertex + 1}) {
-            vertices_.setNormal(column, node.normal);
-            vertices_.setTangent(column, glm::vec4(side, 1.0f));
-        }
+        writeCardRow(node, side, firstNode + i);
+    }
+}
+
+void StepAndSolveKernel::writeCardRow(const VerletNode& node, const glm::vec3& side,
+                                      std::size_t index) const {
+    const std::size_t vertex = 2 * index;
+    const glm::vec3 offset = side * node.halfWidth;
+    vertices_.setPosition(vertex, node.position - offset);
+    vertices_.setPosition(vertex + 1, node.position + offset);
+    for (std::size_t column : {vertex, vertex + 1}) {
+        vertices_.setNormal(column, node.normal);
+        vertices_.setTangent(column, glm::vec4(side, 1.0f));
     }
 }
 

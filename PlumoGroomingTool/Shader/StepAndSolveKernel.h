@@ -42,7 +42,9 @@ public:
     static constexpr std::size_t STRANDS_PER_INVOCATION = VerletLaneSolver::MAX_STRANDS;
 
 private:
-    /// Places the two vertices of every node of a simulated strand.
+    /// Places the two vertices of node `index` across its card along `side`, with the node's normal.
+    void writeCardRow(const VerletNode& node, const glm::vec3& side, std::size_t index) const;
+    /// Orients every node of a strand and places its two vertices.
     void writeVertices(std::span<VerletNode> strand, std::span<const VerletRestPosition> rest,
                        std::size_t firstNode) const;
 

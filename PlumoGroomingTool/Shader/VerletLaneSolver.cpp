@@ -28,9 +28,9 @@ using V = hn::Vec<D>;
 using VI = hn::Vec<DI>;
 using M = hn::Mask<D>;
 
-/// Per node of the lanes, in the scratch: position, previous position, rest segment, shape pull share and
-/// rest length, one row of lanes each.
-enum Field : std::size_t { PX, PY, PZ, QX, QY, QZ, DX, DY, DZ, SHARE, LENGTH, FIELDS };
+/// Per node of the lanes, in the scratch: position, previous position, rest segment, shape pull share, rest
+/// length and source normal, one row of lanes each.
+enum Field : std::size_t { PX, PY, PZ, QX, QY, QZ, DX, DY, DZ, SHARE, LENGTH, NX, NY, NZ, FIELDS };
 
 struct V3 {
     V x, y, z;
@@ -53,6 +53,10 @@ HWY_INLINE V3 select(M m, const V3& a, const V3& b) {
 }
 HWY_INLINE V3 splat(D d, const glm::vec3& v) {
     return {hn::Set(d, v.x), hn::Set(d, v.y), hn::Set(d, v.z)};
+}
+HWY_INLINE V3 cross(const V3& a, const V3& b) {
+    return {hn::Sub(hn::Mul(a.y, b.z), hn::Mul(a.z, b.y)), hn::Sub(hn::Mul(a.z, b.x), hn::Mul(a.x, b.z)),
+            hn::Sub(hn::Mul(a.x, b.y), hn::Mul(a.y, b.x))};
 }
 
 /// The solver's values for one batch, as vectors where the lanes share them.
@@ -135,6 +139,42 @@ public:
             store3(i, PX, select(hn::Gt(length, hn::Set(d_, 1e-12f)), placed, p));
             collide(i);
         }
+    }
+
+    /// Tangent, normal and the direction across the card of node `i` of every lane, as
+    /// `StepAndSolveKernel` computes them for one strand.
+    void orient(std::size_t i, std::size_t count, const VerletLaneSolver::Cards& cards, V3& tangent,
+                V3& normal, V3& side) const {
+        const V one = hn::Set(d_, 1.0f);
+        const V zero = hn::Zero(d_);
+        const V3 up{zero, one, zero};
+        const V3 source = load3(i, NX);
+        const V3 along = sub(load3(std::min(i + 1, count - 1), PX), load3(i > 0 ? i - 1 : 0, PX));
+        const V alongSquared = dot(along, along);
+        const V sourceSquared = dot(source, source);
+        tangent = select(hn::Gt(hn::Sqrt(alongSquared), hn::Set(d_, 1e-12f)),
+                         scale(along, hn::Div(one, hn::Sqrt(alongSquared))),
+                         select(hn::Gt(hn::Sqrt(sourceSquared), hn::Set(d_, 1e-12f)),
+                                scale(source, hn::Div(one, hn::Sqrt(sourceSquared))), up));
+        const V3 position = load3(i, PX);
+        // Across the strand, facing the camera; any perpendicular when the camera lies along it.
+        const V3 candidates[] = {sub(splat(d_, cards.camera), position), up, V3{one, zero, zero}};
+        side = V3{one, zero, zero};
+        M found = hn::Lt(one, zero);
+        for (const V3& hint : candidates) {
+            const V3 c = cross(tangent, hint);
+            const V length = hn::Sqrt(dot(c, c));
+            const M usable = hn::AndNot(found, hn::Gt(length, hn::Set(d_, 1e-6f)));
+            side = select(usable, scale(c, hn::Div(one, length)), side);
+            found = hn::Or(found, usable);
+        }
+        const V3 strandNormal = cross(side, tangent);
+        const V percent = hn::Set(d_, cards.normalPercent);
+        const V keep = hn::Sub(one, percent);
+        const V3 blended = add(scale(source, keep), scale(strandNormal, percent));
+        const V blendedLength = hn::Sqrt(dot(blended, blended));
+        normal = select(hn::Gt(blendedLength, hn::Set(d_, 1e-6f)),
+                        scale(blended, hn::Div(one, blendedLength)), strandNormal);
     }
 
 private:
@@ -297,7 +337,8 @@ private:
 } // namespace
 
 void solveLanes(const VerletStrandSolver& solver, VerletNode* nodes, const VerletRestPosition* rest,
-                std::size_t count, std::size_t strandStride, std::size_t strands) {
+                std::size_t count, std::size_t strandStride, std::size_t strands,
+                const VerletLaneSolver::Cards* cards) {
     if (count == 0 || strands == 0) {
         return;
     }
@@ -348,7 +389,10 @@ void solveLanes(const VerletStrandSolver& solver, VerletNode* nodes, const Verle
                                               segment.y,
                                               segment.z,
                                               pull / (1.0f + pull),
-                                              node.restLength};
+                                              node.restLength,
+                                              shape[i].sourceNormal.x,
+                                              shape[i].sourceNormal.y,
+                                              shape[i].sourceNormal.z};
                 for (std::size_t field = 0; field < FIELDS; ++field) {
                     lanes.row(i, static_cast<Field>(field))[lane] = values[field];
                 }
@@ -369,6 +413,25 @@ void solveLanes(const VerletStrandSolver& solver, VerletNode* nodes, const Verle
                                               lanes.row(i, QZ)[lane]};
             }
         }
+        if (cards == nullptr) {
+            continue;
+        }
+        float lane[9][VerletLaneSolver::MAX_STRANDS]; // no target has wider float vectors
+        for (std::size_t i = 0; i < count; ++i) {
+            V3 frame[3];
+            lanes.orient(i, count, *cards, frame[0], frame[1], frame[2]);
+            for (std::size_t k = 0; k < 3; ++k) {
+                hn::StoreU(frame[k].x, d, lane[3 * k]);
+                hn::StoreU(frame[k].y, d, lane[3 * k + 1]);
+                hn::StoreU(frame[k].z, d, lane[3 * k + 2]);
+            }
+            for (std::size_t l = 0; l < used; ++l) {
+                VerletNode& node = nodes[(first + l) * strandStride + i];
+                node.tangent = {lane[0][l], lane[1][l], lane[2][l]};
+                node.normal = {lane[3][l], lane[4][l], lane[5][l]};
+                cards->sides[(first + l) * count + i] = {lane[6][l], lane[7][l], lane[8][l]};
+            }
+        }
     }
 }
 
@@ -382,9 +445,9 @@ HWY_EXPORT(solveLanes);
 
 void VerletLaneSolver::solve(const VerletStrandSolver& solver, VerletNode* nodes,
                              const VerletRestPosition* rest, std::size_t strandPoints,
-                             std::size_t strandStride, std::size_t strands) {
+                             std::size_t strandStride, std::size_t strands, const Cards* cards) {
     HWY_DYNAMIC_DISPATCH(solveLanes)
-    (solver, nodes, rest, strandPoints, strandStride, std::min(strands, MAX_STRANDS));
+    (solver, nodes, rest, strandPoints, strandStride, std::min(strands, MAX_STRANDS), cards);
 }
 
 } // namespace PlumoGroomingTool
