@@ -18,18 +18,6 @@ std::size_t nonNegative(int value) {
     return static_cast<std::size_t>(std::max(value, 0));
 }
 
-/// A unit vector across `along` (unit), as close to `hint` as possible; any perpendicular when `hint` runs
-/// along it.
-glm::vec3 across(const glm::vec3& along, const glm::vec3& hint) {
-    for (const glm::vec3& candidate : {hint, glm::vec3(0, 1, 0), glm::vec3(1, 0, 0)}) {
-        const glm::vec3 side = glm::cross(along, candidate);
-        if (glm::length(side) > 1e-6f) {
-            return glm::normalize(side);
-        }
-    }
-    return {1.0f, 0.0f, 0.0f};
-}
-
 } // namespace
 
 StepAndSolveKernel::StepAndSolveKernel()
@@ -107,45 +95,32 @@ void StepAndSolveKernel::execute(const engine::KernelThread& thread) const {
     const VerletLaneSolver::Cards cards{camera_, normalPercent_, sides.data()};
     VerletLaneSolver::solve(solver_, nodes_.data() + firstNode, rest_.data() + firstNode, strandPoints_,
                             strandStride, guideEnd - firstGuide, &cards);
-    for (std::size_t guide = firstGuide; guide < guideEnd; ++guide) {
-        const std::size_t strand = guide * guideStride_;
-        const std::size_t first = layerStart_ + strand * strandPoints_;
-        const std::span<VerletNode> nodes = nodes_.subspan(first, strandPoints_);
-        const std::span<const VerletRestPosition> rest = rest_.subspan(first, strandPoints_);
-        const glm::vec3* side = sides.data() + (guide - firstGuide) * strandPoints_;
-        for (std::size_t i = 0; i < strandPoints_; ++i) {
-            writeCardRow(nodes[i], side[i], first + i);
+    writeCards(firstGuide, guideEnd - firstGuide, 0, sides.data());
+    // The k − 1 strands after each guide, one lane batch per place behind it.
+    for (std::size_t behind = 1; behind < guideStride_; ++behind) {
+        std::size_t followers = 0;
+        while (firstGuide + followers < guideEnd &&
+               (firstGuide + followers) * guideStride_ + behind < strands_ &&
+               layerStart_ + ((firstGuide + followers) * guideStride_ + behind + 1) * strandPoints_ <=
+                   nodeCount_) {
+            ++followers;
         }
-        const std::size_t followersEnd = std::min(strand + guideStride_, strands_);
-        for (std::size_t follower = strand + 1; follower < followersEnd; ++follower) {
-            const std::size_t own = layerStart_ + follower * strandPoints_;
-            if (own + strandPoints_ > nodeCount_) {
-                return;
-            }
-            const std::span<VerletNode> followerNodes = nodes_.subspan(own, strandPoints_);
-            const std::span<const VerletRestPosition> followerRest = rest_.subspan(own, strandPoints_);
-            solver_.follow(followerNodes, followerRest, nodes, rest);
-            writeVertices(followerNodes, followerRest, own);
+        if (followers == 0) {
+            break;
         }
+        VerletLaneSolver::follow(solver_, nodes_.data() + firstNode, rest_.data() + firstNode, strandPoints_,
+                                 strandStride, behind * strandPoints_, followers, &cards);
+        writeCards(firstGuide, followers, behind, sides.data());
     }
 }
 
-void StepAndSolveKernel::writeVertices(std::span<VerletNode> strand, std::span<const VerletRestPosition> rest,
-                                       std::size_t firstNode) const {
-    const std::size_t last = strand.size() - 1;
-    for (std::size_t i = 0; i <= last; ++i) {
-        VerletNode& node = strand[i];
-        const glm::vec3 sourceNormal = rest[i].sourceNormal;
-        const glm::vec3 along = strand[std::min(i + 1, last)].position - strand[i > 0 ? i - 1 : 0].position;
-        node.tangent = glm::length(along) > 1e-12f          ? glm::normalize(along)
-                       : glm::length(sourceNormal) > 1e-12f ? glm::normalize(sourceNormal)
-                                                            : glm::vec3(0.0f, 1.0f, 0.0f);
-        const glm::vec3 side = across(node.tangent, camera_ - node.position);
-        const glm::vec3 strandNormal = glm::cross(side, node.tangent);
-        const glm::vec3 blended = glm::mix(sourceNormal, strandNormal, normalPercent_);
-        node.normal = glm::length(blended) > 1e-6f ? glm::normalize(blended) : strandNormal;
-
-        writeCardRow(node, side, firstNode + i);
+void StepAndSolveKernel::writeCards(std::size_t firstGuide, std::size_t guides, std::size_t behind,
+                                    const glm::vec3* sides) const {
+    for (std::size_t k = 0; k < guides; ++k) {
+        const std::size_t first = layerStart_ + ((firstGuide + k) * guideStride_ + behind) * strandPoints_;
+        for (std::size_t i = 0; i < strandPoints_; ++i) {
+            writeCardRow(nodes_[first + i], sides[k * strandPoints_ + i], first + i);
+        }
     }
 }
 

@@ -42,11 +42,12 @@ public:
     static constexpr std::size_t STRANDS_PER_INVOCATION = VerletLaneSolver::MAX_STRANDS;
 
 private:
+    /// Places the vertices of `guides` strands of a batch from `firstGuide` on, each the strand `behind`
+    /// places after its guide, along the card directions `sides` (`strandPoints_` per strand).
+    void writeCards(std::size_t firstGuide, std::size_t guides, std::size_t behind,
+                    const glm::vec3* sides) const;
     /// Places the two vertices of node `index` across its card along `side`, with the node's normal.
     void writeCardRow(const VerletNode& node, const glm::vec3& side, std::size_t index) const;
-    /// Orients every node of a strand and places its two vertices.
-    void writeVertices(std::span<VerletNode> strand, std::span<const VerletRestPosition> rest,
-                       std::size_t firstNode) const;
 
     std::span<VerletNode> nodes_;
     std::span<const VerletRestPosition> rest_;

@@ -177,7 +177,6 @@ public:
                         scale(blended, hn::Div(one, blendedLength)), strandNormal);
     }
 
-private:
     /// `VerletStrandSolver::collide` for node `i` of every lane.
     void collide(std::size_t i) const {
         V3 p = load3(i, PX);
@@ -215,6 +214,7 @@ private:
         store3(i, QX, q);
     }
 
+private:
     /// `SignedDistanceFieldSampler::pushOut` and the push, all lanes at once.
     void collideWithField(V3& p, V3& q, const V3& up) const {
         const V3 start = moved_ ? transform(fieldFromWorld_, p, true) : p;
@@ -336,6 +336,41 @@ private:
 
 } // namespace
 
+/// Stores the positions of nodes [fixed, count) of the `used` lanes from `first` back into their strands
+/// (lane k at node (first + k) × `strandStride` + `offset`) and, with `cards`, their card frames.
+void writeBack(const Lanes& lanes, VerletNode* nodes, std::size_t first, std::size_t used,
+               std::size_t strandStride, std::size_t offset, std::size_t fixed, std::size_t count,
+               const VerletLaneSolver::Cards* cards) {
+    for (std::size_t lane = 0; lane < used; ++lane) {
+        VerletNode* strand = nodes + (first + lane) * strandStride + offset;
+        for (std::size_t i = fixed; i < count; ++i) {
+            strand[i].position = {lanes.row(i, PX)[lane], lanes.row(i, PY)[lane], lanes.row(i, PZ)[lane]};
+            strand[i].previousPosition = {lanes.row(i, QX)[lane], lanes.row(i, QY)[lane],
+                                          lanes.row(i, QZ)[lane]};
+        }
+    }
+    if (cards == nullptr) {
+        return;
+    }
+    const D d;
+    float lane[9][VerletLaneSolver::MAX_STRANDS]; // no target has wider float vectors
+    for (std::size_t i = 0; i < count; ++i) {
+        V3 frame[3];
+        lanes.orient(i, count, *cards, frame[0], frame[1], frame[2]);
+        for (std::size_t k = 0; k < 3; ++k) {
+            hn::StoreU(frame[k].x, d, lane[3 * k]);
+            hn::StoreU(frame[k].y, d, lane[3 * k + 1]);
+            hn::StoreU(frame[k].z, d, lane[3 * k + 2]);
+        }
+        for (std::size_t l = 0; l < used; ++l) {
+            VerletNode& node = nodes[(first + l) * strandStride + offset + i];
+            node.tangent = {lane[0][l], lane[1][l], lane[2][l]};
+            node.normal = {lane[3][l], lane[4][l], lane[5][l]};
+            cards->sides[(first + l) * count + i] = {lane[6][l], lane[7][l], lane[8][l]};
+        }
+    }
+}
+
 void solveLanes(const VerletStrandSolver& solver, VerletNode* nodes, const VerletRestPosition* rest,
                 std::size_t count, std::size_t strandStride, std::size_t strands,
                 const VerletLaneSolver::Cards* cards) {
@@ -405,33 +440,57 @@ void solveLanes(const VerletStrandSolver& solver, VerletNode* nodes, const Verle
             lanes.iterate(fixed, count);
         }
         lanes.finish(fixed, count);
-        for (std::size_t lane = 0; lane < used; ++lane) {
-            VerletNode* strand = nodes + (first + lane) * strandStride;
-            for (std::size_t i = fixed; i < count; ++i) {
-                strand[i].position = {lanes.row(i, PX)[lane], lanes.row(i, PY)[lane], lanes.row(i, PZ)[lane]};
-                strand[i].previousPosition = {lanes.row(i, QX)[lane], lanes.row(i, QY)[lane],
-                                              lanes.row(i, QZ)[lane]};
+        writeBack(lanes, nodes, first, used, strandStride, 0, fixed, count, cards);
+    }
+}
+
+void followLanes(const VerletStrandSolver& solver, VerletNode* nodes, const VerletRestPosition* rest,
+                 std::size_t count, std::size_t strandStride, std::size_t followerOffset, std::size_t strands,
+                 const VerletLaneSolver::Cards* cards) {
+    if (count == 0 || strands == 0) {
+        return;
+    }
+    const D d;
+    const std::size_t n = hn::Lanes(d);
+    thread_local std::vector<float> scratch;
+    scratch.resize(count * FIELDS * n);
+    const Lanes lanes(solver, scratch.data());
+    for (std::size_t first = 0; first < strands; first += n) {
+        const std::size_t used = std::min(n, strands - first);
+        // As `VerletStrandSolver::follow`: the guide's displacement on the follower's own rest shape.
+        for (std::size_t lane = 0; lane < n; ++lane) {
+            const std::size_t base = (first + std::min(lane, used - 1)) * strandStride;
+            const VerletNode* guide = nodes + base;
+            const VerletRestPosition* guideRest = rest + base;
+            const VerletRestPosition* shape = guideRest + followerOffset;
+            for (std::size_t i = 0; i < count; ++i) {
+                const glm::vec3 offset = shape[i].position - guideRest[i].position;
+                VerletNode node = nodes[base + followerOffset + i];
+                node.position = guide[i].position + offset;
+                node.previousPosition = guide[i].previousPosition + offset;
+                node.strandPosition = guide[i].strandPosition;
+                node.pinned = guide[i].pinned;
+                node.halfWidth = shape[i].halfWidth;
+                node.restLength = i > 0 ? glm::distance(shape[i].position, shape[i - 1].position) : 0.0f;
+                const float values[] = {
+                    node.position.x,         node.position.y,         node.position.z,
+                    node.previousPosition.x, node.previousPosition.y, node.previousPosition.z,
+                    shape[i].sourceNormal.x, shape[i].sourceNormal.y, shape[i].sourceNormal.z};
+                const Field fields[] = {PX, PY, PZ, QX, QY, QZ, NX, NY, NZ};
+                for (std::size_t f = 0; f < std::size(fields); ++f) {
+                    lanes.row(i, fields[f])[lane] = values[f];
+                }
+                if (lane < used) {
+                    nodes[base + followerOffset + i] = node;
+                }
             }
         }
-        if (cards == nullptr) {
-            continue;
+        const std::size_t fixed =
+            std::min(count, static_cast<std::size_t>(1 + std::max(solver.fixedNodes, 0)));
+        for (std::size_t i = fixed; i < count; ++i) {
+            lanes.collide(i);
         }
-        float lane[9][VerletLaneSolver::MAX_STRANDS]; // no target has wider float vectors
-        for (std::size_t i = 0; i < count; ++i) {
-            V3 frame[3];
-            lanes.orient(i, count, *cards, frame[0], frame[1], frame[2]);
-            for (std::size_t k = 0; k < 3; ++k) {
-                hn::StoreU(frame[k].x, d, lane[3 * k]);
-                hn::StoreU(frame[k].y, d, lane[3 * k + 1]);
-                hn::StoreU(frame[k].z, d, lane[3 * k + 2]);
-            }
-            for (std::size_t l = 0; l < used; ++l) {
-                VerletNode& node = nodes[(first + l) * strandStride + i];
-                node.tangent = {lane[0][l], lane[1][l], lane[2][l]};
-                node.normal = {lane[3][l], lane[4][l], lane[5][l]};
-                cards->sides[(first + l) * count + i] = {lane[6][l], lane[7][l], lane[8][l]};
-            }
-        }
+        writeBack(lanes, nodes, first, used, strandStride, followerOffset, fixed, count, cards);
     }
 }
 
@@ -442,12 +501,21 @@ HWY_AFTER_NAMESPACE();
 namespace PlumoGroomingTool {
 
 HWY_EXPORT(solveLanes);
+HWY_EXPORT(followLanes);
 
 void VerletLaneSolver::solve(const VerletStrandSolver& solver, VerletNode* nodes,
                              const VerletRestPosition* rest, std::size_t strandPoints,
                              std::size_t strandStride, std::size_t strands, const Cards* cards) {
     HWY_DYNAMIC_DISPATCH(solveLanes)
     (solver, nodes, rest, strandPoints, strandStride, std::min(strands, MAX_STRANDS), cards);
+}
+
+void VerletLaneSolver::follow(const VerletStrandSolver& solver, VerletNode* nodes,
+                              const VerletRestPosition* rest, std::size_t strandPoints,
+                              std::size_t strandStride, std::size_t followerOffset, std::size_t strands,
+                              const Cards* cards) {
+    HWY_DYNAMIC_DISPATCH(followLanes)
+    (solver, nodes, rest, strandPoints, strandStride, followerOffset, std::min(strands, MAX_STRANDS), cards);
 }
 
 } // namespace PlumoGroomingTool

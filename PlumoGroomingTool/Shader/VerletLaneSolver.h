@@ -38,6 +38,12 @@ public:
     static void solve(const VerletStrandSolver& solver, VerletNode* nodes, const VerletRestPosition* rest,
                       std::size_t strandPoints, std::size_t strandStride, std::size_t strands,
                       const Cards* cards = nullptr);
+    /// `VerletStrandSolver::follow` for `strands` (at most `MAX_STRANDS`) follower strands of
+    /// `strandPoints` nodes: follower k starts at node k × `strandStride` + `followerOffset`, its (stepped)
+    /// guide at node k × `strandStride`. With `cards`, also sets the followers' card frames as `solve` does.
+    static void follow(const VerletStrandSolver& solver, VerletNode* nodes, const VerletRestPosition* rest,
+                       std::size_t strandPoints, std::size_t strandStride, std::size_t followerOffset,
+                       std::size_t strands, const Cards* cards = nullptr);
 };
 
 } // namespace PlumoGroomingTool
