@@ -16,13 +16,13 @@ namespace PlumoGroomingTool {
 ///
 /// The dispatch has a block of "nearestPow" threads per strand; the kernel spreads batches of
 /// `STRANDS_PER_INVOCATION` guide strands evenly over it, one batch per invocation, and the others have
-/// nothing to do. With "guideStride" k > 1 only every k-th strand of the layer is a guide and is simulated;
-/// the invocation of a guide also moves the k − 1 strands after it by the guide's displacement from rest
-/// (`VerletStrandSolver::follow`). Strand s of the layer owns the "strandPointsCount"
-/// nodes from "layerVertexStartIndex" + s × "strandPointsCount" (a node index) and node n the fur-mesh
-/// vertices 2n and 2n + 1, the two columns of its card row. Those vertices are placed on either side of the
-/// node, across the strand and facing "worldSpaceCameraPos", half the rest width away; their normal blends
-/// the source-mesh normal into the strand's own (facing the camera) by
+/// nothing to do. A batch runs in the SIMD lanes of `VerletLaneSolver`. With "guideStride" k > 1 only every
+/// k-th strand of the layer is a guide and is simulated; the invocation of a guide also moves the k − 1
+/// strands after it by the guide's displacement from rest (`VerletLaneSolver::follow`). Strand s of the layer
+/// owns the "strandPointsCount" nodes from "layerVertexStartIndex" + s × "strandPointsCount" (a node index)
+/// and node n the fur-mesh vertices 2n and 2n + 1, the two columns of its card row. Those vertices are placed
+/// on either side of the node, across the strand and facing "worldSpaceCameraPos", half the rest width away;
+/// their normal blends the source-mesh normal into the strand's own (facing the camera) by
 /// "sourceMeshNormalToStrandNormalPercent", and their tangent runs across the card. Colours and texture
 /// coordinates stay as the fur-mesh kernel wrote them.
 ///
@@ -31,7 +31,8 @@ namespace PlumoGroomingTool {
 /// "stepSize", "solverIterations", "guideStride", "shapeConstraintRoot", "shapeConstraintTip",
 /// "numberOfFixedNodesInStrand", the wind values and, with "HAS_COLLIDERS", "ColliderBuffer" and
 /// "CollidersCount"; with "COLLIDE_WITH_SOURCE_MESH", the grid, "g_SignedDistanceField_read_only" (when
-/// bound) and "collisionMargin" (the margin of the colliders too); "USE_FORWARD_COLLISION".
+/// bound), "g_FieldFromWorld" and "collisionMargin" (the margin of the colliders too);
+/// "USE_FORWARD_COLLISION".
 class StepAndSolveKernel : public engine::ComputeKernel {
 public:
     StepAndSolveKernel();
