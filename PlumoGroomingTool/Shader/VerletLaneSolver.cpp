@@ -167,6 +167,9 @@ public:
             const M usable = hn::AndNot(found, hn::Gt(length, hn::Set(d_, 1e-6f)));
             side = select(usable, scale(c, hn::Div(one, length)), side);
             found = hn::Or(found, usable);
+            if (hn::AllTrue(d_, found)) {
+                break;
+            }
         }
         const V3 strandNormal = cross(side, tangent);
         const V percent = hn::Set(d_, cards.normalPercent);
