@@ -21,7 +21,9 @@ std::size_t nonNegative(int value) {
 } // namespace
 
 StepAndSolveKernel::StepAndSolveKernel()
-    : ComputeKernel(std::string(VerletProperty::STEP_AND_SOLVE_KERNEL), {CSThread::GROUP_SIZE, 1, 1}) {}
+    : ComputeKernel(std::string(VerletProperty::STEP_AND_SOLVE_KERNEL), {CSThread::GROUP_SIZE, 1, 1}) {
+    enableRanges();
+}
 
 void StepAndSolveKernel::bind(engine::KernelBindings& bindings) {
     nodes_ = bindings.buffer<VerletNode>(VerletProperty::VERLET_NODES);
@@ -76,10 +78,21 @@ void StepAndSolveKernel::bind(engine::KernelBindings& bindings) {
 
 void StepAndSolveKernel::execute(const engine::KernelThread& thread) const {
     const std::size_t t = thread.dispatchThreadId.x;
-    if (t % batchSpacing_ != 0 || t / batchSpacing_ >= batches_) {
-        return;
+    if (t % batchSpacing_ == 0 && t / batchSpacing_ < batches_) {
+        solveBatch(t / batchSpacing_);
     }
-    const std::size_t firstGuide = t / batchSpacing_ * STRANDS_PER_INVOCATION;
+}
+
+void StepAndSolveKernel::executeRange(std::uint32_t first, std::uint32_t last) const {
+    // The batches whose invocations lie in [first, last), without visiting the empty ones.
+    const std::size_t end = std::min<std::size_t>((last + batchSpacing_ - 1) / batchSpacing_, batches_);
+    for (std::size_t batch = (first + batchSpacing_ - 1) / batchSpacing_; batch < end; ++batch) {
+        solveBatch(batch);
+    }
+}
+
+void StepAndSolveKernel::solveBatch(std::size_t batch) const {
+    const std::size_t firstGuide = batch * STRANDS_PER_INVOCATION;
     const std::size_t strandStride = guideStride_ * strandPoints_;
     // Guides whose nodes all lie inside the node buffer.
     const std::size_t available = nodeCount_ >= layerStart_ + strandPoints_

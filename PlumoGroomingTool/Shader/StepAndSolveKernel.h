@@ -38,11 +38,15 @@ public:
     StepAndSolveKernel();
     void bind(engine::KernelBindings& bindings) override;
     void execute(const engine::KernelThread& thread) const override;
+    /// The batches of the invocations [first, last), skipping the empty invocations between them.
+    void executeRange(std::uint32_t first, std::uint32_t last) const override;
 
     /// Guide strands one invocation simulates (one SIMD batch).
     static constexpr std::size_t STRANDS_PER_INVOCATION = VerletLaneSolver::MAX_STRANDS;
 
 private:
+    /// Steps batch `batch` (the invocation batch × spacing) and lays its cards.
+    void solveBatch(std::size_t batch) const;
     /// Places the vertices of `guides` strands of a batch from `firstGuide` on, each the strand `behind`
     /// places after its guide, along the card directions `sides` (`strandPoints_` per strand).
     void writeCards(std::size_t firstGuide, std::size_t guides, std::size_t behind,
