@@ -288,6 +288,8 @@ void LevelsManager::ToggleGameScene() {
             currentNPCController) {
             petController->AttachPetToNPC(*currentNPCController);
         }
+        // The grooming controls go as the camera pans back: the shop view shows during the pan.
+        MenuManager::instance()->TogglePanel(PanelType::Shop, true);
         CameraController::instance()->TransitionCameraToPos(ScenePosType::Default);
         return;
     }

@@ -7,6 +7,13 @@
 
 #include <algorithm>
 
+namespace {
+
+/// Euler angles that turn an effect's forward axis up.
+constexpr glm::vec3 kCoinsUp{-90.0f, 0.0f, 0.0f};
+
+} // namespace
+
 void MoneyBunchManager::Init() {
     persistOnSceneLoad = false;
     MonoSingleton::Init();
@@ -68,6 +75,11 @@ engine::Sequence MoneyBunchManager::SpawnBunch(glm::vec3 pos, int amount, float 
     const glm::vec3 spawnPoint = pos + glm::vec3(0.0f, 0.5f, 0.0f);
     EffectsManager::instance()->RequestEffect(EffectType::CashSpawn, spawnPoint, glm::vec3(0.0f), nullptr);
     unspawnedValue_ = moneyDeckPrefab ? static_cast<float>(amount) * moneyValue : 0.0f;
+    // Coins spring up and land with texts of what the balance gains, which fly to the money counter.
+    const float gain =
+        static_cast<float>(std::max(amount, 0)) * moneyValue * MoneyManager::instance()->incomeMultiplier;
+    EffectsManager::instance()->RequestEffect(EffectType::Coin, spawnPoint, kCoinsUp, nullptr, "", gain,
+                                              nullptr);
     for (int i = 0; i < amount && moneyDeckPrefab; ++i) {
         unspawnedValue_ = static_cast<float>(amount - i - 1) * moneyValue;
         const MoneyDeckModel deck = TakeDeck();

@@ -29,6 +29,8 @@ TEST(GroomingShopApp, BadOptionsPrintUsageAndExitWithStatus2) {
         {"--fixed-step", "nan"},
         {"--fixed-step", "inf"},
         {"--data-dir", ""},
+        {"--days", "0"},
+        {"--capture-dir", (data.path() / "file").string(), "--frames", "1"},
     };
     std::FILE* f = std::fopen((data.path() / "file").c_str(), "w");
     std::fclose(f);
