@@ -139,7 +139,9 @@ TEST_F(DataMoneyTest, UnreadableSaveIsSetAsideAndTheGameGoesOnWithANewOne) {
 
     const std::function<void()> plant[] = {
         [&] { plantBytes("not a save at all"); },
-        [&] { plantBytes(std::string("\xa1\x64type", 6)); }, // a cut-off document
+        [&] { plantBytes(std::string("\xa1\x64type", 6)); },        // a cut-off document
+        [&] { plantBytes(std::string(1'000'000, '\x81') + '\0'); }, // nested a million arrays deep
+        [&] { plantBytes(std::string(100'000, 'x')); },             // beyond the size of any save
         [&] { ASSERT_TRUE(engine::saveDocument(saveFile(), otherType)); },
         [&] { ASSERT_TRUE(engine::saveDocument(saveFile(), otherVersion)); },
         [&] { ASSERT_TRUE(engine::saveDocument(saveFile(), noMoney)); },
