@@ -126,7 +126,7 @@ TEST(AutoPlay, PlaysThreeDaysInOneProcessAndCapturesWhatAPlayerSees) {
     // The request: the bubble with the picture of the look, over the shop.
     const auto request = frame(frames, {"_day1_customer1_shop-request"});
     ASSERT_TRUE(request);
-    const engine::Rect picture{0.4f, 0.7f, 0.2f, 0.11f};
+    const engine::Rect picture{0.63f, 0.74f, 0.2f, 0.11f};
     EXPECT_GT(pixelsLike(*request, picture, {0.93f, 0.80f, 0.62f}) +
                   pixelsLike(*request, picture, {0.62f, 0.66f, 0.74f}),
               500)
