@@ -73,8 +73,8 @@ void buildLevel(GameObject& root, int index) {
          {0.0f, chair / 2.0f, 0.0f}, &root.transform());
     shadowUnder(root.transform(), {2.0f, 1.6f});
     // The puddle rises out of the table top as it fills and sinks back as it drains: clear blue water.
-    GameObject& puddle = prop("Puddle", MeshPrimitives::box({1.4f, 0.04f, 1.1f}), {0.40f, 0.68f, 0.95f, 0.7f},
-                              {0.0f, chair - 0.03f, 0.0f}, &root.transform());
+    GameObject& puddle = prop("Puddle", MeshPrimitives::box({1.4f, 0.04f, 1.1f}),
+                              {0.20f, 0.50f, 0.92f, 0.75f}, {0.0f, chair - 0.03f, 0.0f}, &root.transform());
     const auto water = puddle.getComponent<engine::MeshRenderer>()->sharedMaterial();
     water->blendMode = engine::BlendMode::AlphaBlend;
     water->setRenderQueue(engine::RenderQueue::Transparent);
@@ -111,8 +111,8 @@ void buildLevel(GameObject& root, int index) {
          {GroomingElementType::Wash, GroomingElementType::Dry, GroomingElementType::Brush}) {
         level.movementSplineModels.push_back(
             {type,
-             straightSpline(root, "Path across", {-1.5f, 0.0f, GroomingLayout::kToolDepth},
-                            {1.5f, 0.0f, GroomingLayout::kToolDepth}),
+             straightSpline(root, "Path across", {-0.65f, 0.0f, GroomingLayout::kToolDepth},
+                            {0.65f, 0.0f, GroomingLayout::kToolDepth}),
              straightSpline(root, "Path up", {0.0f, bottom, 0.0f}, {0.0f, bottom + 1.25f, 0.0f})});
     }
 }
