@@ -24,9 +24,13 @@ using engine::MeshPrimitives;
 
 constexpr int kLevelTemplates = 4;
 constexpr int kRequestsPerPet = 5;
-constexpr int kPets = 2;
+constexpr int kPets = 3;
+/// The pets of each day, by id (0 the dog, 1 the elephant, 2 the cat). The first two days bring each furry
+/// pet, whose steps show all four tools.
+const std::vector<std::int32_t> kLevelPets[kLevelTemplates] = {{0, 1}, {2, 1}, {1, 0}, {2, 0}};
 /// The pets' coats and the ribbons of the looks, as the request pictures show them.
-constexpr glm::vec4 kCoats[] = {{0.93f, 0.80f, 0.62f, 1.0f}, {0.62f, 0.66f, 0.74f, 1.0f}};
+constexpr glm::vec4 kCoats[kPets] = {
+    {0.93f, 0.85f, 0.70f, 1.0f}, {0.58f, 0.58f, 0.62f, 1.0f}, {0.90f, 0.55f, 0.22f, 1.0f}};
 constexpr glm::vec4 kAccents[] = {{0.95f, 0.45f, 0.65f, 1.0f},
                                   {0.35f, 0.55f, 0.95f, 1.0f},
                                   {0.55f, 0.80f, 0.40f, 1.0f},
@@ -153,16 +157,14 @@ void addLevels(engine::Text& dayLabel) {
     for (int i = 0; i < kLevelTemplates; ++i) {
         GameObject& level =
             templateOf(fmt::format("Level {}", i + 1), [i](GameObject& root) { buildLevel(root, i); });
-        const std::vector<std::int32_t> pets =
-            i % 2 == 0 ? std::vector<std::int32_t>{0, 1} : std::vector<std::int32_t>{1, 0};
-        levels.levelPrefabs.push_back({level, std::make_shared<std::vector<std::int32_t>>(pets)});
+        levels.levelPrefabs.push_back({level, std::make_shared<std::vector<std::int32_t>>(kLevelPets[i])});
     }
     const char* requestNames[] = {"Bath", "Fresh coat", "Spa day", "Show ready", "Quick wash"};
     for (int p = 0; p < kPets; ++p) {
         PetGroomRequests requests{p, {}};
         for (int k = 0; k < kRequestsPerPet; ++k) {
             requests.groomRequestModels.push_back(std::make_shared<GroomRequestModel>(GroomRequestModel{
-                requestNames[k], p, Pictures::requestedLook(kCoats[p % 2], kAccents[k % 5]), false}));
+                requestNames[k], p, Pictures::requestedLook(kCoats[p], kAccents[k % 5]), false}));
         }
         levels.petGroomingRequests.push_back(std::move(requests));
     }
