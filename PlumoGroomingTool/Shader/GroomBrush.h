@@ -61,7 +61,7 @@ public:
     bool isLayerHidden = false;
 
     /// Card width per unit of the layer's width value.
-    static constexpr float WIDTH_TO_CARD = 20.0f;
+    static constexpr float WIDTH_TO_CARD = 10.0f;
 
     /// The root of `strand` on `sourceMesh`; not `valid` when its triangle lies outside.
     static Root rootOf(const HairStrandStruct& strand, std::span<const MeshProperties> sourceMesh);

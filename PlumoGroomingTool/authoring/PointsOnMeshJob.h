@@ -51,6 +51,8 @@ public:
 
     /// Set last by the worker: the results are stored.
     std::atomic<bool> isCompleted{false};
+    /// Share of the triangles scattered so far (0 … 1), for progress displays.
+    std::atomic<float> progress{0.0f};
     /// Copies of the mesh's index list, vertex positions and first UV set.
     std::vector<int> triangles;
     std::vector<glm::vec3> vertices;

@@ -1,4 +1,5 @@
 // plumo-view: shows a glTF model with a camera framing it and a light, in a window or headless.
+#include "FurOption.h"
 #include "engine/assets/GltfLoader.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
@@ -96,6 +97,8 @@ int main(int argc, char** argv) {
     cli.add_option("--frames", options.frames, "Frames to render before quitting (headless default: 1)")
         ->check(CLI::Range(1, 100000000));
     cli.add_flag("--orbit", options.orbit, "Turn the camera around the model");
+    FurOption furOption;
+    furOption.add(cli);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -132,10 +135,15 @@ int main(int argc, char** argv) {
     {
         engine::Application app(config);
         engine::GameObject& root = model->instantiate();
-        frame(modelBounds(root).value_or(engine::Bounds(glm::vec3(0.0f), glm::vec3(1.0f))), options.orbit);
-        status = app.run();
-        if (!options.screenshot.empty() && !engine::RenderSystem::savePng(options.screenshot)) {
+        if (!furOption.apply(root)) {
             status = 1;
+        } else {
+            frame(modelBounds(root).value_or(engine::Bounds(glm::vec3(0.0f), glm::vec3(1.0f))),
+                  options.orbit);
+            status = app.run();
+            if (!options.screenshot.empty() && !engine::RenderSystem::savePng(options.screenshot)) {
+                status = 1;
+            }
         }
     }
     engine::RenderSystem::stop();
