@@ -1,4 +1,6 @@
-// plumo-groom: places fur on a glTF model, grooms it from a stroke script and reports on fur assets.
+// plumo-groom: places fur on a glTF model, grooms it from a stroke script or in the groom editor, and
+// reports on fur assets.
+#include "GroomEditor.h"
 #include "PlumoGroomingTool/authoring/AddStrandsSequence.h"
 #include "PlumoGroomingTool/authoring/FurCreator.h"
 #include "PlumoGroomingTool/authoring/FurCreatorExtensions.h"
@@ -352,6 +354,16 @@ int main(int argc, char** argv) {
         ->required();
     groomCommand->add_option("-o,--output", output, "Write here instead of over the fur asset");
 
+    GroomEditor::Options editor;
+    CLI::App* editCommand = cli.add_subcommand("edit", "Open the groom editor on a model");
+    editCommand->add_option("model", editor.model, "The .gltf or .glb model")->required();
+    editCommand->add_option("fur", editor.fur, "The fur asset to edit or create (default: MODEL.fur)");
+    editCommand->add_flag("--headless", editor.headless,
+                          "Render offscreen (chosen by itself without a display)");
+    editCommand->add_option("--replay", editor.replay, "JSON list of timed input events to play");
+    editCommand->add_option("--frames", editor.frames, "Frames before quitting (headless default: 600)")
+        ->check(CLI::Range(1, 100000000));
+
     CLI::App* infoCommand =
         cli.add_subcommand("info", "Print the layers, strand and clump counts of a fur asset");
     infoCommand->add_option("fur", fur, "The fur asset (its .groom beside it)")->required();
@@ -366,6 +378,12 @@ int main(int argc, char** argv) {
     }
     if (placeCommand->parsed()) {
         return place(model, output, spacing, mask, clumps);
+    }
+    if (editCommand->parsed()) {
+        if (editor.fur.empty()) {
+            editor.fur = std::filesystem::path(editor.model).replace_extension(".fur");
+        }
+        return GroomEditor::run(editor);
     }
     if (groomCommand->parsed()) {
         return groom(model, fur, script, output);
