@@ -45,7 +45,7 @@ void addRing(float inner, float outer, std::vector<glm::vec3>& vertices, std::ve
 
 void SceneDisk::awake() {
     disk = std::make_shared<engine::Mesh>("BrushDisk");
-    material = std::make_shared<engine::Material>(SHADER_NAME);
+    material = std::make_shared<engine::Material>(std::string(engine::Material::kUnlit));
     material->setColor({1.0f, 0.85f, 0.2f, 1.0f});
     renderParams = {};
     gameObject().addComponent<engine::MeshFilter>().setSharedMesh(disk);

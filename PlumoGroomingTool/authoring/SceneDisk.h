@@ -15,8 +15,8 @@ class Mesh;
 namespace PlumoGroomingTool {
 
 /// The brush circle drawn in the scene under the pointer while grooming: a flat mesh of quads (an outer ring
-/// at the brush radius and an inner one where the falloff begins) with the material of the shader
-/// "Hidden/BrushCircleShader", placed on the surface at the brush hit.
+/// at the brush radius and an inner one where the falloff begins) in an unlit colour, placed on the surface
+/// at the brush hit.
 class SceneDisk : public engine::Component {
 public:
     /// Drawing parameters of the disk's material.
@@ -28,9 +28,6 @@ public:
         /// Opacity of the disk's fill.
         float fillOpacity = 0.0f;
     };
-
-    /// The shader of the disk's material.
-    static constexpr const char* SHADER_NAME = "Hidden/BrushCircleShader";
 
     /// A new inactive object named `diskName` carrying a `SceneDisk`.
     static SceneDisk& createDisk(const std::string& diskName);

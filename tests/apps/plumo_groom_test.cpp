@@ -209,6 +209,71 @@ TEST(PlumoGroomApp, PlaceGroomAndViewShowsFurOnlyWhereTheMaskAllowsIt) {
     EXPECT_LT(std::min(left, right), std::max(left, right) / 50) << left << " / " << right;
 }
 
+/// The share of pixels right of the editor's panels (x ≥ 320) that differ between two frames.
+double differingShare(const Frame& a, const Frame& b) {
+    constexpr int kPanels = 320;
+    int differing = 0;
+    for (int y = 0; y < a.image->height(); ++y) {
+        for (int x = kPanels; x < a.image->width(); ++x) {
+            differing += a.differs(b, x, y) ? 1 : 0;
+        }
+    }
+    return static_cast<double>(differing) / (a.image->width() * a.image->height());
+}
+
+TEST(PlumoGroomEditor, TakesAStrokeFromInjectedInputUndoesItAndSaves) {
+    plumo::test::TempDir dir;
+    const auto model = dir.path() / "ball.gltf";
+    const auto fur = dir.path() / "ball.fur";
+    writeSphere(model);
+    ASSERT_EQ(runProgram("plumo-groom", {"place", model.string(), "-o", fur.string(), "--spacing", "0.008"})
+                  .exitCode,
+              0);
+
+    // Pointer positions are screen pixels from the bottom left; the ball sits in the middle of the 1024 × 768
+    // frame. The stroke shortens the fur under it to nothing.
+    nlohmann::json replay = nlohmann::json::array();
+    const auto shot = [&](int frame, const char* name) {
+        replay.push_back({{"frame", frame}, {"screenshot", (dir.path() / name).string()}});
+    };
+    shot(10, "before.png");
+    replay.push_back({{"frame", 11}, {"brush", "HEIGHT"}, {"radius", 0.25}, {"intensity", 0.0}});
+    replay.push_back({{"frame", 12}, {"down", {470, 384}}});
+    for (int i = 0; i < 8; ++i) {
+        replay.push_back({{"frame", 13 + i}, {"move", {470 + 12 * i, 384}}});
+    }
+    shot(22, "stroke.png");
+    replay.push_back({{"frame", 24}, {"up", {554, 384}}});
+    replay.push_back({{"frame", 25}, {"move", {1000, 20}}}); // off the ball: no brush circle
+    replay.push_back({{"frame", 26}, {"key", "ctrl+z"}});
+    shot(30, "undo.png");
+    replay.push_back({{"frame", 32}, {"save", true}});
+    replay.push_back({{"frame", 34}, {"quit", true}});
+    const auto replayFile = dir.path() / "replay.json";
+    std::ofstream(replayFile) << replay.dump();
+
+    const auto edited = runProgram("plumo-groom", {"edit", model.string(), fur.string(), "--replay",
+                                                   replayFile.string(), "--frames", "400"});
+    ASSERT_EQ(edited.exitCode, 0) << edited.output;
+    EXPECT_NE(edited.output.find("Saved " + fur.string()), std::string::npos) << edited.output;
+
+    const Frame before = load(dir.path() / "before.png");
+    const Frame stroke = load(dir.path() / "stroke.png");
+    const Frame undone = load(dir.path() / "undo.png");
+    ASSERT_TRUE(before.image && stroke.image && undone.image);
+    const double strokeChange = differingShare(before, stroke);
+    EXPECT_GT(strokeChange, 0.005) << "the stroke shows";
+    EXPECT_LT(differingShare(before, undone), strokeChange / 4) << "the undo brings the fur back";
+
+    PlumoGroomingTool::FurContainer asset;
+    ASSERT_TRUE(asset.loadFromFile(fur));
+    PlumoGroomingTool::GroomContainer groom;
+    ASSERT_TRUE(groom.loadFromFile(dir.path() / "ball.groom", asset));
+    for (const auto& g : *groom.layers[0]->strandsGroomOneToOne.get()) {
+        ASSERT_FLOAT_EQ(g.scale.y, 0.49f) << "the saved groom is the one from before the undone stroke";
+    }
+}
+
 TEST(PlumoGroomApp, BadArgumentsAndFiles) {
     plumo::test::TempDir dir;
     for (const std::vector<std::string>& args : {std::vector<std::string>{},
