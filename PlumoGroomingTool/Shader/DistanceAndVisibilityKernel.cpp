@@ -9,7 +9,9 @@
 namespace PlumoGroomingTool {
 
 DistanceAndVisibilityKernel::DistanceAndVisibilityKernel()
-    : ComputeKernel("DistanceAndVisibility", {CSThread::GROUP_SIZE, 1, 1}) {}
+    : ComputeKernel("DistanceAndVisibility", {CSThread::GROUP_SIZE, 1, 1}) {
+    enableRanges();
+}
 
 void DistanceAndVisibilityKernel::bind(engine::KernelBindings& bindings) {
     culler_ = TriangleCuller(bindings);
@@ -20,12 +22,22 @@ void DistanceAndVisibilityKernel::bind(engine::KernelBindings& bindings) {
 }
 
 void DistanceAndVisibilityKernel::execute(const engine::KernelThread& thread) const {
-    const std::size_t t = thread.dispatchThreadId.x;
+    test(thread.dispatchThreadId.x, nullptr);
+}
+
+void DistanceAndVisibilityKernel::executeRange(std::uint32_t first, std::uint32_t last) const {
+    TriangleCuller::VertexCache cache;
+    for (std::size_t t = first; t < std::min<std::size_t>(last, count_); ++t) {
+        test(t, &cache);
+    }
+}
+
+void DistanceAndVisibilityKernel::test(std::size_t t, TriangleCuller::VertexCache* cache) const {
     if (t >= count_) {
         return;
     }
     CullingTriangle& triangle = triangles_[t];
-    const TriangleCuller::Result result = culler_.test(triangle);
+    const TriangleCuller::Result result = culler_.test(triangle, cache);
     triangle.distance = result.visible ? result.distance : -1.0f;
     if (result.visible) {
         visible_.append(triangle);

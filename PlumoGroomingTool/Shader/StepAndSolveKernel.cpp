@@ -1,6 +1,7 @@
 #include "PlumoGroomingTool/Shader/StepAndSolveKernel.h"
 
 #include "PlumoGroomingTool/Shader/SDFColliderProperty.h"
+#include "PlumoGroomingTool/Shader/VerletLaneSolver.h"
 #include "PlumoGroomingTool/Shader/VerletProperty.h"
 #include "PlumoGroomingTool/runtime/CSThread.h"
 #include "PlumoGroomingTool/runtime/ShaderID.h"
@@ -43,7 +44,14 @@ void StepAndSolveKernel::bind(engine::KernelBindings& bindings) {
     layerStart_ = nonNegative(bindings.getInt(ShaderID::LAYER_VERTEX_START_INDEX));
     strands_ = nonNegative(bindings.getInt(VerletProperty::LAYER_STRANDS_COUNT));
     strandPoints_ = nonNegative(bindings.getInt(VerletProperty::STRAND_POINTS_COUNT));
-    threadsPerStrand_ = std::max<std::size_t>(nonNegative(bindings.getInt(VerletProperty::NEAREST_POW)), 1);
+    const std::size_t threadsPerStrand =
+        std::max<std::size_t>(nonNegative(bindings.getInt(VerletProperty::NEAREST_POW)), 1);
+    guideStride_ = std::max<std::size_t>(nonNegative(bindings.getInt(VerletProperty::GUIDE_STRIDE)), 1);
+    guides_ = strandPoints_ == 0 ? 0 : (strands_ + guideStride_ - 1) / guideStride_;
+    batches_ = (guides_ + STRANDS_PER_INVOCATION - 1) / STRANDS_PER_INVOCATION;
+    // The batches are spread evenly over the dispatch, so every thread group carries its share of the work.
+    batchSpacing_ =
+        std::max<std::size_t>(strands_ * threadsPerStrand / std::max<std::size_t>(batches_, 1), 1);
     camera_ = glm::vec3(bindings.getVector(VerletProperty::WORLD_SPACE_CAMERA_POS));
     normalPercent_ =
         std::clamp(bindings.getFloat(ShaderID::SOURCE_MESH_NORMAL_TO_STRAND_NORMAL_PERCENT), 0.0f, 1.0f);
@@ -79,18 +87,40 @@ void StepAndSolveKernel::bind(engine::KernelBindings& bindings) {
 
 void StepAndSolveKernel::execute(const engine::KernelThread& thread) const {
     const std::size_t t = thread.dispatchThreadId.x;
-    const std::size_t strand = t / threadsPerStrand_;
-    if (t % threadsPerStrand_ != 0 || strand >= strands_ || strandPoints_ == 0) {
+    if (t % batchSpacing_ != 0 || t / batchSpacing_ >= batches_) {
         return;
     }
-    const std::size_t first = layerStart_ + strand * strandPoints_;
-    if (first + strandPoints_ > nodeCount_) {
+    const std::size_t firstGuide = t / batchSpacing_ * STRANDS_PER_INVOCATION;
+    const std::size_t strandStride = guideStride_ * strandPoints_;
+    // Guides whose nodes all lie inside the node buffer.
+    const std::size_t available = nodeCount_ >= layerStart_ + strandPoints_
+                                      ? (nodeCount_ - layerStart_ - strandPoints_) / strandStride + 1
+                                      : 0;
+    const std::size_t guideEnd = std::min({firstGuide + STRANDS_PER_INVOCATION, guides_, available});
+    if (guideEnd <= firstGuide) {
         return;
     }
-    const std::span<VerletNode> nodes = nodes_.subspan(first, strandPoints_);
-    const std::span<const VerletRestPosition> rest = rest_.subspan(first, strandPoints_);
-    solver_.solve(nodes, rest);
-    writeVertices(nodes, rest, first);
+    const std::size_t firstNode = layerStart_ + firstGuide * strandStride;
+    VerletLaneSolver::solve(solver_, nodes_.data() + firstNode, rest_.data() + firstNode, strandPoints_,
+                            strandStride, guideEnd - firstGuide);
+    for (std::size_t guide = firstGuide; guide < guideEnd; ++guide) {
+        const std::size_t strand = guide * guideStride_;
+        const std::size_t first = layerStart_ + strand * strandPoints_;
+        const std::span<VerletNode> nodes = nodes_.subspan(first, strandPoints_);
+        const std::span<const VerletRestPosition> rest = rest_.subspan(first, strandPoints_);
+        writeVertices(nodes, rest, first);
+        const std::size_t followersEnd = std::min(strand + guideStride_, strands_);
+        for (std::size_t follower = strand + 1; follower < followersEnd; ++follower) {
+            const std::size_t own = layerStart_ + follower * strandPoints_;
+            if (own + strandPoints_ > nodeCount_) {
+                return;
+            }
+            const std::span<VerletNode> followerNodes = nodes_.subspan(own, strandPoints_);
+            const std::span<const VerletRestPosition> followerRest = rest_.subspan(own, strandPoints_);
+            solver_.follow(followerNodes, followerRest, nodes, rest);
+            writeVertices(followerNodes, followerRest, own);
+        }
+    }
 }
 
 void StepAndSolveKernel::writeVertices(std::span<VerletNode> strand, std::span<const VerletRestPosition> rest,

@@ -66,6 +66,11 @@ struct VerletStrandSolver {
 
     /// Steps the strand `nodes` (root first) toward its rest state `rest` (same length).
     void solve(std::span<VerletNode> nodes, std::span<const VerletRestPosition> rest) const;
+    /// Moves the follower strand `nodes` (rest state `rest`) with its guide: each node takes its own rest
+    /// position plus the displacement from rest of the guide's node of the same index (`guide`, `guideRest`,
+    /// already stepped), with the guide's velocity, and is then kept out of the colliders and the field.
+    void follow(std::span<VerletNode> nodes, std::span<const VerletRestPosition> rest,
+                std::span<const VerletNode> guide, std::span<const VerletRestPosition> guideRest) const;
     /// The wind force on a strand rooted at `root`, for a wind weight of 1: the direction, turned by the
     /// distortion texture at the root, times the strength and a gust factor in [0.5, 1] that varies over time
     /// and from strand to strand.

@@ -1,6 +1,7 @@
 // plumo-groom: places fur on a glTF model, grooms it from a stroke script or in the groom editor, and
 // reports on fur assets.
 #include "GroomEditor.h"
+#include "apps/CommandLine.h"
 #include "PlumoGroomingTool/authoring/AddStrandsSequence.h"
 #include "PlumoGroomingTool/authoring/FurCreator.h"
 #include "PlumoGroomingTool/authoring/FurCreatorExtensions.h"
@@ -28,7 +29,6 @@ namespace {
 
 using namespace PlumoGroomingTool;
 
-constexpr int kUsageError = 2;
 constexpr int kFileError = 1;
 /// Game seconds per frame: placement waits in game time, so big steps finish it in few frames.
 constexpr float kFrameStep = 0.05f;
@@ -329,6 +329,7 @@ int info(const std::string& furPath) {
 
 int main(int argc, char** argv) {
     CLI::App cli{"plumo-groom: places and grooms fur on glTF models."};
+    plumo::apps::addVersionFlag(cli, "plumo-groom");
     cli.require_subcommand(1);
 
     std::string model;
@@ -368,13 +369,8 @@ int main(int argc, char** argv) {
         cli.add_subcommand("info", "Print the layers, strand and clump counts of a fur asset");
     infoCommand->add_option("fur", fur, "The fur asset (its .groom beside it)")->required();
 
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return cli.exit(e);
-    } catch (const CLI::ParseError& e) {
-        std::cerr << "error: " << e.what() << "\n\n" << cli.help();
-        return kUsageError;
+    if (const auto status = plumo::apps::parseCommandLine(cli, argc, argv)) {
+        return *status;
     }
     if (placeCommand->parsed()) {
         return place(model, output, spacing, mask, clumps);

@@ -7,25 +7,21 @@
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 
-#include <iostream>
-
-void FurOption::add(CLI::App& cli) {
+void FurOption::addOptions(CLI::App& cli) {
     cli.add_option("--fur", path_, "A fur asset (.fur) to draw on the model");
 }
 
-bool FurOption::apply(engine::GameObject& model) const {
+std::optional<std::string> FurOption::setUp(engine::GameObject& model) {
     if (path_.empty()) {
-        return true;
+        return std::nullopt;
     }
     auto fur = std::make_shared<PlumoGroomingTool::FurContainer>();
     if (const engine::Status status = fur->loadFromFile(path_); !status) {
-        std::cerr << "error: " << status.error() << "\n";
-        return false;
+        return status.error();
     }
     engine::GameObject* object = PlumoGroomingTool::PainterUtils::findMeshObject(model);
     if (object == nullptr) {
-        std::cerr << "error: the model has no mesh to draw the fur on\n";
-        return false;
+        return "the model has no mesh to draw the fur on";
     }
     object->setActive(false);
     auto& renderer = object->addComponent<PlumoGroomingTool::FurRenderer>();
@@ -38,5 +34,5 @@ bool FurOption::apply(engine::GameObject& model) const {
         auto texture = sourceMaterial->getTexture("_BaseMap");
         renderer.material->setTexture("_MainColorTexture", texture ? texture : sourceMaterial->mainTexture());
     }
-    return true;
+    return std::nullopt;
 }

@@ -1,20 +1,15 @@
 #pragma once
 
-#include <CLI/CLI.hpp>
+#include "ViewerHook.h"
+
 #include <string>
 
-namespace engine {
-class GameObject;
-}
-
-/// `--fur NAME.fur`: draws a fur asset on the model's first mesh object.
-class FurOption {
+/// plumo-view's `--fur NAME.fur`: a fur asset drawn on the model's first mesh object, coloured with the
+/// model's own texture.
+class FurOption : public ViewerHook {
 public:
-    /// Adds the option to `cli`.
-    void add(CLI::App& cli);
-    /// Puts the fur on `model`; false, after a message, when the asset cannot be read or the model has no
-    /// mesh.
-    bool apply(engine::GameObject& model) const;
+    void addOptions(CLI::App& cli) override;
+    std::optional<std::string> setUp(engine::GameObject& model) override;
 
 private:
     std::string path_;

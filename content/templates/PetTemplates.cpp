@@ -1,15 +1,20 @@
 #include "content/templates/PetTemplates.h"
 
-#include "content/templates/GroomingLayout.h"
+#include "PlumoGroomingTool/runtime/FurContainer.h"
+#include "PlumoGroomingTool/runtime/FurRenderer.h"
+#include "content/fur/WindTexture.h"
+#include "content/pets/PetFiles.h"
 #include "content/templates/Props.h"
+#include "engine/anim/Animator.h"
 #include "engine/paint/PaintCanvas.h"
 #include "engine/physics/MeshCollider.h"
-#include "engine/physics/SphereCollider.h"
-#include "engine/render/MeshPrimitives.h"
+#include "engine/render/Material.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/Texture2D.h"
 #include "game/actors/PetController.h"
 #include "game/actors/PetsManager.h"
 #include "game/core/TextResources.h"
+#include "game/tools/ShaveController.h"
 
 #include <fmt/format.h>
 
@@ -18,79 +23,170 @@ namespace {
 
 using engine::GameObject;
 
-/// What sets one pet apart from another.
-struct PetLook {
-    const char* name;
-    glm::vec4 coat;
-    glm::vec4 ears;
-    /// Whether the pet is painted after its bath and drying.
-    bool painted;
+/// Side of the shave mask: the scissors stamp squares of its pixels.
+constexpr int kShaveMaskSize = 2048;
+/// Side of the paint canvas.
+constexpr int kPaintSize = 512;
+
+/// One pet of the shop: its model and fur, and its grooming steps.
+struct PetEntry {
+    PetBlueprint blueprint;
+    const char* petName;
+    std::vector<GroomingElementType> steps;
 };
 
-/// A head with ears and a nose on top of a body of radius `r`; the pet looks along its +z axis.
-void addHead(GameObject& parent, float r, const PetLook& look) {
-    GameObject& head = prop("Head", engine::MeshPrimitives::sphere(0.28f), look.coat,
-                            {0.0f, 2.0f * r + 0.1f, 0.15f}, &parent.transform());
-    for (const float side : {-1.0f, 1.0f}) {
-        prop("Ear", engine::MeshPrimitives::sphere(0.1f), look.ears, {side * 0.22f, 0.18f, 0.0f},
-             &head.transform());
+/// The unshaved mask: white everywhere (every strand at full length). Shared by every shaving fur.
+std::shared_ptr<engine::Texture2D> unshavedMask() {
+    static const std::shared_ptr<engine::Texture2D> mask = [] {
+        auto texture = std::make_shared<engine::Texture2D>(kShaveMaskSize, kShaveMaskSize);
+        texture->wrapMode = engine::TextureWrapMode::Clamp;
+        std::fill(texture->data().begin(), texture->data().end(), std::byte{255});
+        texture->apply();
+        return texture;
+    }();
+    return mask;
+}
+
+/// The breathing chest and wagging tail of the idle pet, and the shake and wiggle reactions of the whole
+/// model on `model`'s animator (the one the pet's controller fires).
+void animate(GameObject& model, GameObject& instance) {
+    auto& reactions = model.addComponent<engine::Animator>();
+    reactions.bind("Shake", {engine::Motion::Shape::Shake, engine::Motion::Start::OnTrigger, 0.8f, 10.0f});
+    reactions.bind("WiggleIdle",
+                   {engine::Motion::Shape::Wiggle, engine::Motion::Start::WhileBool, 0.7f, 9.0f});
+    reactions.bind("WiggleIdle",
+                   {engine::Motion::Shape::Wiggle, engine::Motion::Start::OnTrigger, 1.0f, 12.0f});
+    const struct {
+        const char* bone;
+        engine::Motion motion;
+    } idle[] = {{"Chest", {engine::Motion::Shape::Pulse, engine::Motion::Start::WhileBool, 2.4f, 0.02f}},
+                {"Tail", {engine::Motion::Shape::Wiggle, engine::Motion::Start::WhileBool, 0.9f, 20.0f}}};
+    for (const auto& entry : idle) {
+        if (engine::Transform* bone = instance.transform().find(entry.bone)) {
+            auto& animator = bone->gameObject().addComponent<engine::Animator>();
+            animator.bind("Idle", entry.motion);
+            animator.setBool("Idle", true);
+        }
     }
-    prop("Nose", engine::MeshPrimitives::sphere(0.06f), {0.15f, 0.1f, 0.1f, 1.0f}, {0.0f, 0.0f, 0.27f},
-         &head.transform());
 }
 
-/// The pet's look while it is painted: a body with a paint canvas that the brush finds by ray.
-void addPaintingModel(GameObject& root, PetController& pet, const PetLook& look) {
-    GameObject& painting = GameObject::create("Painting", &root.transform());
-    const float r = GroomingLayout::kPetRadius;
-    auto mesh = engine::MeshPrimitives::sphere(r);
-    GameObject& body = prop("Body", mesh, look.coat, {0.0f, r, 0.0f}, &painting.transform());
-    body.setLayer(TextResources::LAYER_PET);
-    body.addComponent<engine::MeshCollider>().setSharedMesh(mesh);
-    auto& canvas = body.addComponent<engine::PaintCanvas>();
-    canvas.textureSize = {128, 128};
-    addHead(painting, r, look);
-    pet.paintingModel = painting;
-    pet.paintCanvas = canvas;
+/// A fur material sampling `colour` at the strand roots.
+std::shared_ptr<engine::Material> furMaterial(const std::shared_ptr<engine::Texture2D>& colour) {
+    auto material = std::make_shared<engine::Material>(std::string(engine::Material::kFur));
+    material->name = "Pet fur";
+    // After the opaque bodies, so that fur behind a body is rejected by the depth test.
+    material->setRenderQueue(2450);
+    material->setColor("_MainColor", glm::vec4(1.0f));
+    material->setTexture("_MainColorTexture", colour);
+    return material;
 }
 
-/// A round pet: a body the tools touch (on the pet layer), a head, ears and a nose.
-void buildPet(GameObject& root, const PetLook& look) {
+/// The fur renderer of `body`, drawing `fur` with `material`, moving as a dry coat.
+PlumoGroomingTool::FurRenderer& addFur(GameObject& body,
+                                       const std::shared_ptr<PlumoGroomingTool::FurContainer>& fur,
+                                       std::shared_ptr<engine::Material> material) {
+    auto& renderer = body.addComponent<PlumoGroomingTool::FurRenderer>();
+    renderer.furContainer = fur;
+    renderer.material = std::move(material);
+    renderer.furRendererSettings = std::make_shared<PlumoGroomingTool::FurRendererSettings>();
+    auto motion = std::make_shared<PlumoGroomingTool::VerletSimulationSettings>();
+    motion->gravity = {0.0f, -0.5f, 0.0f};
+    renderer.furRendererSettings->verletSimulationSettings = motion;
+    return renderer;
+}
+
+/// One of the pet's models: an object holding the reactions' animator, with an instance of the pet's glTF
+/// model whose body the tools find on the pet layer.
+struct Model {
+    GameObject* root = nullptr;
+    GameObject* body = nullptr;
+    engine::SkinnedMeshRenderer* skin = nullptr;
+};
+
+Model addModel(GameObject& pet, const char* name, const engine::GltfModel& gltf) {
+    Model model;
+    model.root = &GameObject::create(name, &pet.transform());
+    GameObject& instance = gltf.instantiate(&model.root->transform());
+    model.skin = instance.getComponentInChildren<engine::SkinnedMeshRenderer>(true);
+    if (model.skin != nullptr) {
+        model.skin->updateWhenOffscreen = true;
+        model.body = &model.skin->gameObject();
+        model.body->setLayer(TextResources::LAYER_PET);
+        model.body->addComponent<engine::MeshCollider>().setSharedMesh(model.skin->sharedMesh());
+    }
+    animate(*model.root, instance);
+    return model;
+}
+
+void buildPet(GameObject& root, const PetBlueprint& blueprint) {
     auto& pet = root.addComponent<PetController>();
     pet.stinkyFXPosOffset = {0.0f, 1.2f, 0.0f};
-    pet.dirtyTexture = std::make_shared<engine::Texture2D>(1, 1);
-    pet.washedTexture = std::make_shared<engine::Texture2D>(1, 1);
-    GameObject& washing = GameObject::create("Washing", &root.transform());
-    pet.washingModel = washing;
-
-    const float r = GroomingLayout::kPetRadius;
-    GameObject& body =
-        prop("Body", engine::MeshPrimitives::sphere(r), look.coat, {0.0f, r, 0.0f}, &washing.transform());
-    body.setLayer(TextResources::LAYER_PET);
-    body.addComponent<engine::SphereCollider>().setRadius(r);
-    addHead(washing, r, look);
-    if (look.painted) {
-        addPaintingModel(root, pet, look);
+    pet.waterSplashingPoints = {marker(root, "Splash left", {-0.35f, 0.6f, 0.0f}),
+                                marker(root, "Splash right", {0.35f, 0.6f, 0.0f})};
+    const std::shared_ptr<const engine::GltfModel> gltf = PetFiles::model(blueprint);
+    if (!gltf) {
+        return;
     }
-    pet.waterSplashingPoints = {marker(root, "Splash left", {-r, r, 0.0f}),
-                                marker(root, "Splash right", {r, r, 0.0f})};
+    // Texture 0 is the dirty coat (the material's), texture 1 the washed one.
+    pet.dirtyTexture = gltf->textures.empty() ? nullptr : gltf->textures[0];
+    pet.washedTexture = gltf->textures.size() > 1 ? gltf->textures[1] : pet.dirtyTexture;
+
+    const Model washing = addModel(root, "Washing", *gltf);
+    pet.washingModel = *washing.root;
+    const Model painting = addModel(root, "Painting", *gltf);
+    pet.paintingModel = *painting.root;
+    if (painting.skin != nullptr) {
+        painting.skin->material()->setTexture("_MainTex", pet.washedTexture);
+        auto& canvas = painting.body->addComponent<engine::PaintCanvas>();
+        canvas.textureSize = {kPaintSize, kPaintSize};
+        pet.paintCanvas = canvas;
+    }
+    const std::shared_ptr<PlumoGroomingTool::FurContainer> fur = PetFiles::fur(blueprint);
+    if (!fur || washing.body == nullptr || painting.body == nullptr) {
+        if (washing.skin != nullptr) {
+            pet.skinnedMeshRenderer = *washing.skin;
+        }
+        return;
+    }
+    pet.dryingFurRenderer = addFur(*washing.body, fur, furMaterial(pet.dirtyTexture));
+    // The painted coat colours the fur of the painting model.
+    addFur(*painting.body, fur, furMaterial(pet.paintCanvas->paintedTexture()));
+
+    const Model grooming = addModel(root, "Grooming", *gltf);
+    pet.groomingModel = *grooming.root;
+    if (grooming.body != nullptr) {
+        auto mask = furMaterial(nullptr);
+        mask->setTexture("_MainTex", unshavedMask());
+        PlumoGroomingTool::FurRenderer& shaving = addFur(*grooming.body, fur, mask);
+        shaving.furRendererSettings->verletSimulationSettings->stiffnessRoot = pet.driedRootStiffnes;
+        shaving.furRendererSettings->verletSimulationSettings->stiffnessTip = pet.driedTipStiffnes;
+        auto& shave = grooming.body->addComponent<ShaveController>();
+        shave.furRenderer = shaving;
+        pet.shaveController = shave;
+        pet.furRenderer = shaving;
+        pet.skinnedMeshRenderer = *grooming.skin;
+        pet.shaveFurOnEditor = false;
+    }
 }
 
 } // namespace
 
 void addPets() {
+    WindTexture::registerResource();
     auto& pets = GameObject::create("Pets").addComponent<PetsManager>();
-    const PetLook looks[] = {{"Pug", {0.93f, 0.78f, 0.55f, 1.0f}, {0.30f, 0.22f, 0.18f, 1.0f}, true},
-                             {"Terrier", {0.95f, 0.95f, 0.92f, 1.0f}, {0.55f, 0.40f, 0.28f, 1.0f}, false}};
-    for (int id = 0; id < 2; ++id) {
-        const PetLook look = looks[id];
-        GameObject& pet =
-            templateOf(fmt::format("Pet {}", look.name), [look](GameObject& root) { buildPet(root, look); });
-        std::vector<GroomingElementType> steps{GroomingElementType::Wash, GroomingElementType::Dry};
-        if (look.painted) {
-            steps.push_back(GroomingElementType::Brush);
-        }
-        pets.petModels.push_back({.petName = look.name, .petID = id, .obj = pet, .groomingProcesses = steps});
+    using T = GroomingElementType;
+    const PetEntry entries[] = {
+        {PetBlueprint::dog(), "Dog", {T::Wash, T::Dry, T::Scissors, T::Brush}},
+        {PetBlueprint::elephant(), "Elephant", {T::Wash, T::Dry, T::Brush}},
+        {PetBlueprint::cat(), "Cat", {T::Wash, T::Dry, T::Scissors, T::Brush}},
+    };
+    int id = 0;
+    for (const PetEntry& entry : entries) {
+        const PetBlueprint blueprint = entry.blueprint;
+        GameObject& pet = templateOf(fmt::format("Pet {}", entry.petName),
+                                     [blueprint](GameObject& root) { buildPet(root, blueprint); });
+        pets.petModels.push_back(
+            {.petName = entry.petName, .petID = id++, .obj = pet, .groomingProcesses = entry.steps});
     }
 }
 

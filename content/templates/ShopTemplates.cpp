@@ -1,7 +1,9 @@
 #include "content/templates/ShopTemplates.h"
 
+#include "content/interface/Pictures.h"
 #include "content/templates/GroomingLayout.h"
 #include "content/templates/Props.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/render/MeshPrimitives.h"
 #include "engine/spline/Spline.h"
 #include "engine/ui/Text.h"
@@ -19,7 +21,18 @@ using engine::MeshPrimitives;
 
 constexpr int kLevelTemplates = 4;
 constexpr int kRequestsPerPet = 5;
-constexpr int kPets = 2;
+constexpr int kPets = 3;
+/// The pets of each day, by id (0 the dog, 1 the elephant, 2 the cat). The first two days bring each furry
+/// pet, whose steps show all four tools.
+const std::vector<std::int32_t> kLevelPets[kLevelTemplates] = {{0, 1}, {2, 1}, {1, 0}, {2, 0}};
+/// The pets' coats and the ribbons of the looks, as the request pictures show them.
+constexpr glm::vec4 kCoats[kPets] = {
+    {0.93f, 0.85f, 0.70f, 1.0f}, {0.58f, 0.58f, 0.62f, 1.0f}, {0.90f, 0.55f, 0.22f, 1.0f}};
+constexpr glm::vec4 kAccents[] = {{0.95f, 0.45f, 0.65f, 1.0f},
+                                  {0.35f, 0.55f, 0.95f, 1.0f},
+                                  {0.55f, 0.80f, 0.40f, 1.0f},
+                                  {0.98f, 0.70f, 0.25f, 1.0f},
+                                  {0.70f, 0.50f, 0.90f, 1.0f}};
 
 /// A straight two-node spline under `parent`, in its local space.
 engine::Spline& straightSpline(GameObject& parent, const char* name, glm::vec3 from, glm::vec3 to) {
@@ -33,8 +46,11 @@ engine::Spline& straightSpline(GameObject& parent, const char* name, glm::vec3 f
 /// The shop: a counter the customers walk up to, from the left, and leave by the door on the right.
 void buildShop(GameObject& root) {
     auto& shop = root.addComponent<ShopController>();
+    // Money decks and coins land on the counter.
     prop("Counter", MeshPrimitives::box({3.0f, 1.0f, 0.8f}), {0.55f, 0.36f, 0.24f, 1.0f}, {0.0f, 0.5f, 0.0f},
-         &root.transform());
+         &root.transform())
+        .addComponent<engine::BoxCollider>()
+        .setSize({3.0f, 1.0f, 0.8f});
     prop("Counter top", MeshPrimitives::box({3.1f, 0.06f, 0.9f}), {0.85f, 0.78f, 0.66f, 1.0f},
          {0.0f, 1.03f, 0.0f}, &root.transform());
     prop("Door", MeshPrimitives::box({1.2f, 2.2f, 0.1f}), {0.40f, 0.55f, 0.70f, 1.0f}, {4.0f, 1.1f, 2.5f},
@@ -125,17 +141,14 @@ void addLevels(engine::Text& dayLabel) {
     for (int i = 0; i < kLevelTemplates; ++i) {
         GameObject& level =
             templateOf(fmt::format("Level {}", i + 1), [i](GameObject& root) { buildLevel(root, i); });
-        const std::vector<std::int32_t> pets =
-            i % 2 == 0 ? std::vector<std::int32_t>{0, 1} : std::vector<std::int32_t>{1, 0};
-        levels.levelPrefabs.push_back({level, std::make_shared<std::vector<std::int32_t>>(pets)});
+        levels.levelPrefabs.push_back({level, std::make_shared<std::vector<std::int32_t>>(kLevelPets[i])});
     }
     const char* requestNames[] = {"Bath", "Fresh coat", "Spa day", "Show ready", "Quick wash"};
     for (int p = 0; p < kPets; ++p) {
         PetGroomRequests requests{p, {}};
         for (int k = 0; k < kRequestsPerPet; ++k) {
-            const float shade = 0.4f + 0.12f * static_cast<float>(k);
-            requests.groomRequestModels.push_back(std::make_shared<GroomRequestModel>(
-                GroomRequestModel{requestNames[k], p, {swatch({shade, 0.6f, 1.0f - shade, 1.0f})}, false}));
+            requests.groomRequestModels.push_back(std::make_shared<GroomRequestModel>(GroomRequestModel{
+                requestNames[k], p, Pictures::requestedLook(kCoats[p], kAccents[k % 5]), false}));
         }
         levels.petGroomingRequests.push_back(std::move(requests));
     }

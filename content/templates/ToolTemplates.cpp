@@ -1,11 +1,13 @@
 #include "content/templates/ToolTemplates.h"
 
+#include "content/interface/Pictures.h"
 #include "content/interface/ShopInterface.h"
 #include "content/templates/Props.h"
 #include "engine/anim/Animator.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshPrimitives.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/UIRect.h"
 #include "game/core/TextResources.h"
@@ -51,12 +53,30 @@ void addPaintColours(engine::Transform& playView) {
     painting.paintingColorModels = {{.colorName = "Pink", .color = {0.95f, 0.45f, 0.65f, 1.0f}},
                                     {.colorName = "Blue", .color = {0.35f, 0.55f, 0.95f, 1.0f}}};
     painting.paintingColorsHolder = bar;
-    GameObject& first = GameObject::create("Colour", &bar.transform());
-    auto& rect = first.addComponent<engine::UIRect>();
-    rect.sizeDelta = {100.0f, 100.0f};
-    auto& picker = first.addComponent<ColorPickHolderController>();
-    picker.colorFillImage = first.addComponent<engine::Image>();
-    picker.selectedIndicator = GameObject::create("Selected", &first.transform());
+    // Built from a template, so the painting manager's copies of it are whole buttons.
+    const auto colourButton = engine::Prefab::create("Colour", [](GameObject& button) {
+        auto& rect = button.addComponent<engine::UIRect>();
+        rect.sizeDelta = {100.0f, 100.0f};
+        rect.anchoredPosition = {0.0f, 130.0f};
+        auto& picker = button.addComponent<ColorPickHolderController>();
+        auto& fill = button.addComponent<engine::Image>();
+        fill.sprite = Pictures::badge(glm::vec4(1.0f));
+        fill.raycastTarget = true;
+        picker.colorFillImage = fill;
+        button.addComponent<engine::Button>().onPointerDown.subscribe(
+            [self = engine::Ref<ColorPickHolderController>(picker)] {
+                if (self) {
+                    self->OnPointerDown();
+                }
+            });
+        GameObject& selected = GameObject::create("Selected", &button.transform());
+        selected.addComponent<engine::UIRect>().sizeDelta = {124.0f, 124.0f};
+        auto& ring = selected.addComponent<engine::Image>();
+        ring.sprite = Pictures::selectionRing();
+        ring.raycastTarget = false;
+        picker.selectedIndicator = selected;
+    });
+    GameObject& first = colourButton->instantiate(&bar.transform());
     painting.firstColorPrefab = first;
 }
 
@@ -92,9 +112,9 @@ void addTools(const ShopInterface& interface) {
     for (engine::Image* icon : interface.stageIcons) {
         controller.groomingUIStateModels.push_back({*icon});
     }
-    controller.defaultStateIcon = {swatch({0.80f, 0.80f, 0.80f, 1.0f})};
-    controller.currentStateIcon = {swatch({0.98f, 0.80f, 0.20f, 1.0f})};
-    controller.completedStateIcon = {swatch({0.30f, 0.69f, 0.47f, 1.0f})};
+    controller.defaultStateIcon = Pictures::badge({0.75f, 0.72f, 0.70f, 1.0f});
+    controller.currentStateIcon = Pictures::badge({0.98f, 0.72f, 0.20f, 1.0f});
+    controller.completedStateIcon = Pictures::badge({0.30f, 0.69f, 0.47f, 1.0f});
     addPaintColours(interface.playView);
 }
 

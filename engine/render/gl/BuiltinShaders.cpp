@@ -62,12 +62,13 @@ void main() {
 }
 )";
 
-// Fur cards: see README.md for the vertex channels.
+// Fur cards: see README.md for the vertex channels and the shading.
 constexpr std::string_view kFurVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aTangent;
 layout(location = 4) in vec2 aStrandUV;
+layout(location = 5) in vec2 aCardUV;
 layout(location = 6) in vec2 aRootUV;
 uniform mat4 uModel;
 uniform mat4 uNormalMatrix;
@@ -76,12 +77,15 @@ uniform sampler2D uColorTexture;
 uniform sampler2D uShaveTexture;
 uniform bool uHasShaveTexture;
 uniform vec4 uColor;
+uniform float uStubble;
 out vec3 vNormal;
 out vec3 vStrandDirection;
 out vec3 vWorldPosition;
 out vec2 vStrandUV;
+out float vHeight;
 out vec3 vRootColor;
-flat out int vShaved;
+flat out float vLength;
+flat out float vStrandRandom;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vWorldPosition = world.xyz;
@@ -89,9 +93,12 @@ void main() {
     // Along the strand (root to tip) is the card's bitangent.
     vStrandDirection = mat3(uModel) * (cross(aNormal, aTangent.xyz) * aTangent.w);
     vStrandUV = aStrandUV;
+    vHeight = aCardUV.y;
+    vStrandRandom = fract(sin(dot(aRootUV, vec2(12.9898, 78.233))) * 43758.5453);
     vRootColor = textureLod(uColorTexture, aRootUV, 0.0).rgb * uColor.rgb;
+    // A shaved root keeps a stubble of the strand; an unshaved one all of it.
     vec3 mask = uHasShaveTexture ? textureLod(uShaveTexture, aRootUV, 0.0).rgb : vec3(1.0);
-    vShaved = max(mask.r, max(mask.g, mask.b)) < 0.5 ? 1 : 0;
+    vLength = mix(uStubble, 1.0, clamp(max(mask.r, max(mask.g, mask.b)), 0.0, 1.0));
     gl_Position = uViewProjection * world;
 }
 )";
@@ -101,8 +108,10 @@ in vec3 vNormal;
 in vec3 vStrandDirection;
 in vec3 vWorldPosition;
 in vec2 vStrandUV;
+in float vHeight;
 in vec3 vRootColor;
-flat in int vShaved;
+flat in float vLength;
+flat in float vStrandRandom;
 uniform sampler2D uStrandAtlas;
 uniform vec4 uColor;
 uniform vec3 uCameraPosition;
@@ -110,28 +119,59 @@ uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbientColor;
 uniform float uAlphaCutoff;
+uniform bool uDither;
 uniform float uSpecular;
 uniform float uShininess;
 out vec4 fragColor;
+// Kajiya-Kay strand highlight: strongest where the half vector is perpendicular to the strand.
+float strandHighlight(vec3 t, vec3 h, float exponent) {
+    float th = dot(t, h);
+    return pow(sqrt(max(1.0 - th * th, 0.0)), exponent);
+}
 void main() {
-    if (vShaved != 0) discard;
+    if (vHeight > vLength) discard;
     vec4 strand = texture(uStrandAtlas, vStrandUV);
-    float alpha = strand.a * uColor.a;
-    if (alpha < uAlphaCutoff) discard;
-    vec3 l = -uLightDirection;
-    vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
-    float wrapped = clamp((dot(n, l) + 0.5) / 1.5, 0.0, 1.0);
-    vec3 color = vRootColor * strand.rgb * (uAmbientColor + uLightColor * wrapped);
-    float along = length(vStrandDirection);
-    if (along > 1e-5) {
-        // Strand highlight: strongest where the half vector is perpendicular to the strand.
-        vec3 t = vStrandDirection / along;
-        vec3 h = normalize(l + normalize(uCameraPosition - vWorldPosition));
-        float th = dot(t, h);
-        float highlight = pow(sqrt(max(1.0 - th * th, 0.0)), uShininess);
-        color += uLightColor * uSpecular * highlight * wrapped * strand.rgb;
+    // Soft tips: coverage fades over the last part of the strand.
+    float alpha = strand.a * uColor.a * (1.0 - smoothstep(0.65, 1.0, vHeight / max(vLength, 1e-3)));
+    if (uDither) {
+        // Screen-door coverage: a stable per-pixel threshold stands in for blending.
+        const float bayer[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0,
+                                          3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
+        ivec2 cell = ivec2(gl_FragCoord.xy) & 3;
+        float threshold = (bayer[cell.y * 4 + cell.x] + 0.5) / 16.0;
+        if (alpha < mix(uAlphaCutoff * 0.5, uAlphaCutoff * 1.5, threshold)) discard;
+    } else if (alpha < uAlphaCutoff) {
+        discard;
     }
-    fragColor = vec4(color, alpha);
+    vec3 l = -uLightDirection;
+    vec3 v = normalize(uCameraPosition - vWorldPosition);
+    vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
+    float along = length(vStrandDirection);
+    vec3 t = along > 1e-5 ? vStrandDirection / along : n;
+
+    // Depth in the coat: roots sit in the shade of the strands around them, tips in the open.
+    float depth = 1.0 - vHeight;
+    float occlusion = mix(1.0, 0.45, depth * depth);
+    // Self-shadowing: light reaching a strand's root has passed through the coat above it.
+    float facing = clamp(dot(n, l) * 0.5 + 0.5, 0.0, 1.0);
+    float shadow = mix(facing, 1.0, vHeight * 0.6) * facing;
+    float tl = dot(t, l);
+    float diffuse = mix(0.35, 1.0, sqrt(max(1.0 - tl * tl, 0.0))) * shadow;
+
+    vec3 albedo = vRootColor * strand.rgb * (0.92 + 0.16 * vStrandRandom);
+    vec3 color = albedo * (uAmbientColor * occlusion + uLightColor * diffuse * occlusion * 0.8);
+
+    // Two highlights, shifted along the normal: a white one toward the tip and a broader one in the
+    // coat's colour toward the root.
+    vec3 h = normalize(l + v);
+    float shift = (vStrandRandom - 0.5) * 0.2;
+    float primary = strandHighlight(normalize(t + n * (0.1 + shift)), h, uShininess);
+    float secondary = strandHighlight(normalize(t + n * (-0.15 + shift)), h, uShininess * 0.25);
+    float lit = smoothstep(0.0, 0.4, dot(n, l) + 0.2) * occlusion;
+    color += uLightColor * lit * uSpecular * (primary * 0.5 * vec3(1.0) + secondary * 0.6 * albedo);
+    // A soft shoulder keeps light coats from burning out to white.
+    color = color / (1.0 + 0.25 * max(max(color.r, color.g), color.b));
+    fragColor = vec4(color, uDither ? 1.0 : alpha);
 }
 )";
 

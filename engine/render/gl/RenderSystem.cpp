@@ -46,6 +46,10 @@ void finishFrame(Running& state) {
     if (state.surface->isWindow()) {
         state.renderer->target().blitToDefault(size);
         state.surface->present();
+    } else {
+        // Nothing presents an offscreen frame, so hand it to the driver here: otherwise the driver keeps
+        // queuing every frame's commands and the data they use.
+        glFlush();
     }
 }
 

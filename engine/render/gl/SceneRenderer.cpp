@@ -216,6 +216,8 @@ void SceneRenderer::drawItem(const DrawItem& item, const View& view) {
         program->set("uSpecular", floatOr(material, "_Specular", 0.35f));
         program->set("uShininess", floatOr(material, "_Shininess", 48.0f));
         program->set("uAlphaCutoff", floatOr(material, "_Cutoff", material.isTransparent() ? 0.02f : 0.5f));
+        program->set("uDither", material.isTransparent() ? 0 : 1);
+        program->set("uStubble", floatOr(material, "_Stubble", 0.2f));
     } else {
         textures_.bind(firstTexture(material, {"_BaseMap", "_MainTex"}), 0);
         program->set("uMainTexture", 0);

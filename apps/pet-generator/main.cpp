@@ -1,0 +1,20 @@
+// pet-generator: writes the pets' glTF models and fur assets into a folder; the build runs it.
+#include "content/pets/PetFiles.h"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+int main(int argc, char** argv) {
+    CLI::App app("Writes the pets' models (NAME.glb) and fur assets (NAME.fur).");
+    std::string folder = content::PetFiles::directory().string();
+    app.add_option("--out", folder, "Folder to write the files to");
+    CLI11_PARSE(app, argc, argv);
+    for (const content::PetBlueprint& pet :
+         {content::PetBlueprint::dog(), content::PetBlueprint::elephant(), content::PetBlueprint::cat()}) {
+        if (const engine::Status status = content::PetFiles::write(pet, folder); !status.ok()) {
+            std::cerr << "pet-generator: " << pet.name << ": " << status.error() << '\n';
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,124 @@
+#include "ShopSceneBench.h"
+
+#include "PlumoGroomingTool/runtime/FurRenderer.h"
+#include "content/scenes/GameScenes.h"
+#include "engine/core/Application.h"
+#include "engine/core/Find.h"
+#include "engine/core/FrameHooks.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/render/gl/RenderSystem.h"
+#include "game/core/GameManager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// Frames the autoplayer may take to bring the pet onto the chair.
+constexpr int kMaxFramesToChair = 3000;
+/// Frames on the chair before timing: the fur is built and its simulation settles.
+constexpr int kSettleFrames = 30;
+
+double milliseconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+/// Time stamps of one frame: its start, the camera's pre-render event before and after the fur renderers
+/// (which update there), and the end of the Render phase.
+struct Stamps {
+    Clock::time_point begin, furBegin, furEnd, renderEnd;
+};
+
+} // namespace
+
+int runShopSceneBench(int frames, bool json, std::ostream& out) {
+    const engine::RenderStartResult started = engine::RenderSystem::start({.headless = true});
+    if (!started.ok()) {
+        out << "plumo-bench: no renderer: " << started.error << "\n";
+        return 1;
+    }
+    engine::ApplicationConfig config;
+    config.headless = true;
+    config.fixedFrameStep = 1.0f / 60.0f;
+    int exitCode = 0;
+    {
+        engine::Application app(config);
+        content::registerGameScenes(true);
+        Stamps stamps;
+        engine::ScopedFrameHook begin(engine::FramePhase::BeginFrame, [&] { stamps.begin = Clock::now(); });
+        engine::ScopedFrameHook end(engine::FramePhase::Render, [&] { stamps.renderEnd = Clock::now(); });
+        auto& preRender = engine::RenderPipeline::cameraPreRender();
+        const int before = preRender.subscribe([&](engine::Camera&) { stamps.furBegin = Clock::now(); });
+        const auto furredCamera = [&](engine::Camera&) { stamps.furEnd = Clock::now(); };
+        int after = preRender.subscribe(furredCamera);
+
+        const auto furRenderers = [] {
+            std::vector<PlumoGroomingTool::FurRenderer*> active;
+            for (auto* fur : engine::findObjectsOfType<PlumoGroomingTool::FurRenderer>()) {
+                if (fur->enabled()) {
+                    active.push_back(fur);
+                }
+            }
+            return active;
+        };
+        const auto onChair = [&] {
+            const GameManager* game = GameManager::instance();
+            return game != nullptr && game->gameState() == GameState::Started && !furRenderers().empty();
+        };
+        int frame = 0;
+        while (!onChair() && frame++ < kMaxFramesToChair) {
+            app.runFrame();
+        }
+        if (!onChair()) {
+            out << "plumo-bench: the pet did not reach the grooming chair\n";
+            exitCode = 1;
+        } else {
+            app.runFrames(kSettleFrames);
+            std::vector<double> total, logic, fur, draw;
+            for (int i = 0; i < frames; ++i) {
+                // The second listener must come after the fur renderers, which subscribe when they enable.
+                preRender.unsubscribe(after);
+                after = preRender.subscribe(furredCamera);
+                const auto start = Clock::now();
+                app.runFrame();
+                total.push_back(milliseconds(start, Clock::now()));
+                logic.push_back(milliseconds(stamps.begin, stamps.furBegin));
+                fur.push_back(milliseconds(stamps.furBegin, stamps.furEnd));
+                draw.push_back(milliseconds(stamps.furEnd, stamps.renderEnd));
+            }
+            int vertices = 0;
+            for (const auto* renderer : furRenderers()) {
+                vertices += renderer->getVerticesCount();
+            }
+            if (json) {
+                const nlohmann::json result{{"scene", "shop"},
+                                            {"frame_ms", median(total)},
+                                            {"fur_vertices", vertices},
+                                            {"stages_ms",
+                                             {{"game_and_skinning", median(logic)},
+                                              {"fur_update", median(fur)},
+                                              {"draw", median(draw)}}}};
+                out << result.dump(2) << "\n";
+            } else {
+                out << fmt::format(
+                    "shop scene, median of {} frames: frame {:.2f} ms, fur vertices {}; game and "
+                    "skinning {:.2f} ms, fur update {:.2f} ms, draw {:.2f} ms\n",
+                    frames, median(total), vertices, median(logic), median(fur), median(draw));
+            }
+        }
+        preRender.unsubscribe(before);
+        preRender.unsubscribe(after);
+    }
+    engine::RenderSystem::stop();
+    return exitCode;
+}

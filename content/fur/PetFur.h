@@ -1,0 +1,49 @@
+#pragma once
+
+// The fur assets of the pets, placed by a generator until they are authored: strands rooted on the pet's
+// body mesh, in layers that depend on what each body piece is (long coat, short face fur, bare eyes and
+// nose), combed toward the tail, and clumped around guide strands.
+
+#include "PlumoGroomingTool/runtime/FurContainer.h"
+#include "content/pets/PetBlueprint.h"
+
+#include <memory>
+
+namespace engine {
+class Mesh;
+}
+
+namespace content {
+
+/// How one fur layer of a pet looks.
+struct PetFurLayer {
+    const char* name;
+    /// Strands of the layer over all the pieces it covers.
+    int strands;
+    /// Clump guides; 0 for no clumping.
+    int clumps;
+    float clumpMask;
+    /// Strand length and width, as scales of the default card (0.12 long, 0.19 wide).
+    float minLength, maxLength, width;
+    /// Angle between the strands and the surface normal (radians), and how much it varies.
+    float tilt, tiltJitter;
+    /// How far (radians) strands turn away from the comb direction.
+    float headingJitter;
+    /// Curl of the strands (radians from root to tip), least and most.
+    float minBend, maxBend;
+};
+
+/// The fur assets of the furry pets.
+class PetFur {
+public:
+    /// The layers of `blueprint`'s coat: for each, the surfaces it covers are its index in `layerOf`.
+    static std::vector<PetFurLayer> layersOf(const PetBlueprint& blueprint);
+    /// The layer (index into `layersOf`) that covers `surface`, -1 for a bare surface.
+    static int layerOf(const PetBlueprint& blueprint, PetSurface surface);
+    /// A fur asset for `blueprint` rooted on `mesh`, the pet's body as the engine loaded it (its texture
+    /// coordinates tell which body piece a triangle belongs to). The same mesh gives the same asset.
+    static std::shared_ptr<PlumoGroomingTool::FurContainer> generate(const PetBlueprint& blueprint,
+                                                                     const engine::Mesh& mesh);
+};
+
+} // namespace content
