@@ -1,7 +1,6 @@
 // plumo-groom: places fur on a glTF model, grooms it from a stroke script or in the groom editor, and
 // reports on fur assets.
 #include "GroomEditor.h"
-#include "apps/CommandLine.h"
 #include "PlumoGroomingTool/authoring/AddStrandsSequence.h"
 #include "PlumoGroomingTool/authoring/FurCreator.h"
 #include "PlumoGroomingTool/authoring/FurCreatorExtensions.h"
@@ -9,6 +8,7 @@
 #include "PlumoGroomingTool/authoring/PainterUtils.h"
 #include "PlumoGroomingTool/runtime/FurContainer.h"
 #include "PlumoGroomingTool/runtime/FurRenderer.h"
+#include "apps/CommandLine.h"
 #include "engine/assets/GltfLoader.h"
 #include "engine/assets/ImageLoader.h"
 #include "engine/core/Application.h"
