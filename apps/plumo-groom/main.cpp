@@ -1,5 +1,6 @@
 // plumo-groom: places fur on a glTF model, grooms it from a stroke script or in the groom editor, and
 // reports on fur assets.
+#include "FurExport.h"
 #include "GroomEditor.h"
 #include "PlumoGroomingTool/authoring/AddStrandsSequence.h"
 #include "PlumoGroomingTool/authoring/FurCreator.h"
@@ -365,6 +366,12 @@ int main(int argc, char** argv) {
     editCommand->add_option("--frames", editor.frames, "Frames before quitting (headless default: 600)")
         ->check(CLI::Range(1, 100000000));
 
+    CLI::App* exportCommand =
+        cli.add_subcommand("export", "Write the fur as a plain glTF mesh with bone weights");
+    exportCommand->add_option("model", model, "The .gltf or .glb model the fur was placed on")->required();
+    exportCommand->add_option("fur", fur, "The fur asset")->required();
+    exportCommand->add_option("-o,--output", output, "The .gltf or .glb file to write")->required();
+
     CLI::App* infoCommand =
         cli.add_subcommand("info", "Print the layers, strand and clump counts of a fur asset");
     infoCommand->add_option("fur", fur, "The fur asset (its .groom beside it)")->required();
@@ -380,6 +387,9 @@ int main(int argc, char** argv) {
             editor.fur = std::filesystem::path(editor.model).replace_extension(".fur");
         }
         return GroomEditor::run(editor);
+    }
+    if (exportCommand->parsed()) {
+        return FurExport::run(model, fur, output);
     }
     if (groomCommand->parsed()) {
         return groom(model, fur, script, output);

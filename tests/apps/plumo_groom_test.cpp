@@ -1,5 +1,6 @@
 #include "PlumoGroomingTool/authoring/GroomContainer.h"
 #include "PlumoGroomingTool/runtime/FurContainer.h"
+#include "engine/assets/GltfLoader.h"
 #include "engine/assets/ImageLoader.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/gl/FrameCapture.h"
@@ -176,6 +177,15 @@ TEST(PlumoGroomApp, PlaceGroomAndViewShowsFurOnlyWhereTheMaskAllowsIt) {
     EXPECT_EQ(info.exitCode, 0) << info.output;
     EXPECT_NE(info.output.find(std::to_string(strands->size()) + " strands"), std::string::npos)
         << info.output;
+
+    // The fur as a plain mesh that modelling tools (and our loader) read.
+    const auto exported = dir.path() / "ball_fur.glb";
+    const auto exportRun =
+        runProgram("plumo-groom", {"export", model.string(), fur.string(), "-o", exported.string()});
+    ASSERT_EQ(exportRun.exitCode, 0) << exportRun.output;
+    EXPECT_NE(exportRun.output.find("exported "), std::string::npos) << exportRun.output;
+    const auto reloaded = engine::GltfLoader::load(exported);
+    EXPECT_TRUE(reloaded) << reloaded.error();
 
     const auto bareShot = dir.path() / "bare.png";
     const auto furShot = dir.path() / "fur.png";
