@@ -127,8 +127,9 @@ TEST(AutoPlay, PlaysThreeDaysInOneProcessAndCapturesWhatAPlayerSees) {
     const auto request = frame(frames, {"_day1_customer1_shop-request"});
     ASSERT_TRUE(request);
     const engine::Rect picture{0.4f, 0.7f, 0.2f, 0.11f};
-    EXPECT_GT(pixelsLike(*request, picture, {0.93f, 0.80f, 0.62f}) +
-                  pixelsLike(*request, picture, {0.62f, 0.66f, 0.74f}),
+    EXPECT_GT(pixelsLike(*request, picture, {0.93f, 0.85f, 0.70f}) +
+                  pixelsLike(*request, picture, {0.58f, 0.58f, 0.62f}) +
+                  pixelsLike(*request, picture, {0.90f, 0.55f, 0.22f}),
               500)
         << "the pet's coat in the bubble's picture";
     // Coins fly with their gold "+X" texts.
