@@ -14,8 +14,11 @@ class FurRenderer;
 /// Finishing operations of the authoring component and the texts of its save dialogs.
 class FurCreatorExtensions {
 public:
+    /// Heading of the dialog that saves the fur asset.
     static constexpr std::string_view saveHeading = "Save The FurContainer";
+    /// Heading of the dialog that saves the groom asset.
     static constexpr std::string_view saveHeadingGroom = "Save The GroomContainer";
+    /// Question of the dialog that offers to save the groom asset too.
     static constexpr std::string_view saveGroomText =
         "Would you also like to save the fur GroomContainer in case you want to make changes later on? (This "
         "will create an asset for the groom, and requires extra disk space)";

@@ -8,13 +8,16 @@
 #include "support/TestWorld.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fmt/format.h>
 #include <fstream>
 #include <glm/glm.hpp>
 #include <glm/gtc/constants.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 using plumo::test::runProgram;
@@ -262,9 +265,20 @@ TEST(PlumoGroomEditor, TakesAStrokeFromInjectedInputUndoesItAndSaves) {
     const auto replayFile = dir.path() / "replay.json";
     std::ofstream(replayFile) << replay.dump();
 
-    const auto edited = runProgram("plumo-groom", {"edit", model.string(), fur.string(), "--replay",
-                                                   replayFile.string(), "--frames", "400"});
+    // A virtual display of its own, so the window meets no other test's windows or pointer.
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs xvfb-run";
+    }
+    const auto log = dir.path() / "editor.log";
+    const std::string command =
+        fmt::format("xvfb-run -a -s '-screen 0 1280x1024x24' '{}/plumo-groom' edit '{}' '{}' --replay '{}' "
+                    "--frames 400 > '{}' 2>&1",
+                    PLUMO_BIN_DIR, model.string(), fur.string(), replayFile.string(), log.string());
+    const int exitCode = WEXITSTATUS(std::system(command.c_str()));
+    std::ifstream in(log);
+    const plumo::test::ProcessResult edited{exitCode, std::string((std::istreambuf_iterator<char>(in)), {})};
     ASSERT_EQ(edited.exitCode, 0) << edited.output;
+    EXPECT_NE(edited.output.find("(window, 1024x768)"), std::string::npos) << edited.output;
     EXPECT_NE(edited.output.find("Saved " + fur.string()), std::string::npos) << edited.output;
 
     const Frame before = load(dir.path() / "before.png");
