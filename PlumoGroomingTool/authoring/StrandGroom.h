@@ -47,7 +47,7 @@ public:
     /// A copy with every value except `isErased`, which is 0.
     StrandGroom Clone() const;
 
-    /// Equal when every field is.
+    /// Field-by-field equality.
     bool operator==(const StrandGroom&) const = default;
 };
 
