@@ -73,6 +73,7 @@ public:
                 last_[axis] = hn::Set(d_, static_cast<float>(grid.cells(axis) - 1));
                 lastCell_[axis] = hn::Set(di_, grid.cells(axis) - 2);
             }
+            deepDistance_ = hn::Set(d_, -grid.cellSize * SignedDistanceFieldSampler::DEEP_CELLS);
             rowCells_ = grid.numCellsX;
             sliceCells_ = grid.numCellsX * grid.numCellsY;
             moved_ = solver.field->isMoved();
@@ -226,12 +227,16 @@ private:
         for (int step = 0; step < SignedDistanceFieldSampler::PUSH_STEPS; ++step) {
             const V3 u = toCell(moved);
             active = hn::And(active, inGrid(u));
-            const V distance = sample(u);
+            V3 g;
+            const V distance = sample(u, &g);
             active = hn::And(active, hn::Lt(distance, margin_));
             if (hn::AllFalse(d_, active)) {
                 break;
             }
-            const V3 g = gradient(u);
+            const M deep = hn::And(active, hn::Lt(distance, deepDistance_));
+            if (!hn::AllFalse(d_, deep)) {
+                g = select(deep, gradient(u), g);
+            }
             const V length = hn::Sqrt(dot(g, g));
             const V3 outward = select(hn::Gt(length, hn::Set(d_, SignedDistanceFieldSampler::FLAT_GRADIENT)),
                                       scale(g, hn::Div(hn::Set(d_, 1.0f), length)), up);
@@ -285,7 +290,7 @@ private:
 
     /// `SignedDistanceFieldSampler::sample`: the trilinear value at cell coordinates `u`, clamped to the
     /// grid.
-    V sample(const V3& u) const {
+    V sample(const V3& u, V3* slope = nullptr) const {
         const V zero = hn::Zero(d_);
         const V ux = hn::Min(hn::Max(u.x, zero), last_[0]);
         const V uy = hn::Min(hn::Max(u.y, zero), last_[1]);
@@ -300,12 +305,25 @@ private:
         const VI slice = hn::Set(di_, sliceCells_);
         const VI one = hn::Set(di_, 1);
         const VI base = hn::Add(ix, hn::Add(hn::Mul(iy, row), hn::Mul(iz, slice)));
-        const auto lerpX = [&](VI at) {
-            return mix(hn::GatherIndex(d_, field_, at), hn::GatherIndex(d_, field_, hn::Add(at, one)), fx);
-        };
-        const V z0 = mix(lerpX(base), lerpX(hn::Add(base, row)), fy);
-        const VI far = hn::Add(base, slice);
-        const V z1 = mix(lerpX(far), lerpX(hn::Add(far, row)), fy);
+        V c[2][2][2]; // [z][y][x]
+        for (int z = 0; z < 2; ++z) {
+            for (int y = 0; y < 2; ++y) {
+                VI at = base;
+                at = y == 1 ? hn::Add(at, row) : at;
+                at = z == 1 ? hn::Add(at, slice) : at;
+                c[z][y][0] = hn::GatherIndex(d_, field_, at);
+                c[z][y][1] = hn::GatherIndex(d_, field_, hn::Add(at, one));
+            }
+        }
+        const auto lerpX = [&](int y, int z) { return mix(c[z][y][0], c[z][y][1], fx); };
+        const V z0 = mix(lerpX(0, 0), lerpX(1, 0), fy);
+        const V z1 = mix(lerpX(0, 1), lerpX(1, 1), fy);
+        if (slope != nullptr) {
+            const auto slopeX = [&](int y, int z) { return hn::Sub(c[z][y][1], c[z][y][0]); };
+            *slope = {mix(mix(slopeX(0, 0), slopeX(1, 0), fy), mix(slopeX(0, 1), slopeX(1, 1), fy), fz),
+                      mix(hn::Sub(lerpX(1, 0), lerpX(0, 0)), hn::Sub(lerpX(1, 1), lerpX(0, 1)), fz),
+                      hn::Sub(z1, z0)};
+        }
         return mix(z0, z1, fz);
     }
 
@@ -328,6 +346,7 @@ private:
     const float* field_ = nullptr;
     V3 origin_{hn::Zero(d_), hn::Zero(d_), hn::Zero(d_)};
     V cellSize_ = hn::Set(d_, 1.0f);
+    V deepDistance_ = hn::Zero(d_);
     V last_[3] = {hn::Zero(d_), hn::Zero(d_), hn::Zero(d_)};
     VI lastCell_[3] = {hn::Zero(di_), hn::Zero(di_), hn::Zero(di_)};
     int rowCells_ = 0;
