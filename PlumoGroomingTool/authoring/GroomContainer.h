@@ -36,6 +36,7 @@ public:
 
     /// The brush settings, made on first use.
     const std::shared_ptr<PainterProperties>& painterProperties();
+    /// Stores the brush settings.
     void setPainterProperties(std::shared_ptr<PainterProperties> properties) {
         painterProperties_ = std::move(properties);
     }

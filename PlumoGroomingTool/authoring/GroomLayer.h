@@ -35,9 +35,11 @@ public:
     float distanceBetweenStrands = 0.0007f;
     /// Strand height range of the paint kernel.
     float minHeight = 0.0f;
+    /// Upper end of the strand height range.
     float maxHeight = 2.0f;
     /// Strand width range of the paint kernel.
     float minWidth = 0.0f;
+    /// Upper end of the strand width range.
     float maxWidth = 0.021f;
     /// Random rotation multiplier of the paint kernel.
     float randomRotation = 1.0f;
@@ -62,6 +64,7 @@ public:
 
     /// The layer is being edited through its mask texture.
     bool isInApplyTextureMode() const { return isInApplyTextureMode_; }
+    /// Sets `isInApplyTextureMode()`.
     void setIsInApplyTextureMode(bool value) { isInApplyTextureMode_ = value; }
 
     /// A buffer of the records of `grooms`, in order (none for no grooms).
@@ -88,9 +91,11 @@ public:
     void clearPermanentlyDeletedBackup();
     /// Copies of the permanently-deleted arrays.
     std::vector<StrandGroom> getPermanentlyDeletedGrooms() const { return *permanentlyDeletedGrooms.get(); }
+    /// A copy of the permanently deleted strands.
     std::vector<HairStrand> getPermanentlyDeletedStrands() const { return *permanentlyDeletedStrands.get(); }
     /// The spacing last seen by the authoring interface (taken from `distanceBetweenStrands` on first use).
     float TempDistanceBetweenStrands();
+    /// Stores the spacing seen by the authoring interface.
     void setTempDistanceBetweenStrands(float value) { tempDistanceBetweenStrands_ = value; }
     /// Whether the remembered spacing differs from `distanceBetweenStrands` (the host's undo changed it).
     bool isDistanceBetweenStrandsUndoPerformed();
