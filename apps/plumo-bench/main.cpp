@@ -134,10 +134,12 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 1000));
     cli.add_option("--vertices", sizes, "Fur vertex counts to measure")->check(CLI::Range(10, 10000000));
     std::string scene;
+    std::string screenshot;
     cli.add_option("--scene", scene, "Time a game scene instead: \"shop\"")->check(CLI::IsMember({"shop"}));
+    cli.add_option("--screenshot", screenshot, "With --scene: save the last frame as this PNG file");
     CLI11_PARSE(cli, argc, argv);
     if (scene == "shop") {
-        return runShopSceneBench(frames, json, std::cout);
+        return runShopSceneBench(frames, json, screenshot, std::cout);
     }
 
     engine::Log::setStderrLevel(engine::LogLevel::Warning);

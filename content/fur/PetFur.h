@@ -10,7 +10,13 @@
 #include <memory>
 
 namespace engine {
+class GameObject;
 class Mesh;
+class Texture2D;
+} // namespace engine
+
+namespace PlumoGroomingTool {
+class FurRenderer;
 }
 
 namespace content {
@@ -31,6 +37,8 @@ struct PetFurLayer {
     float headingJitter;
     /// Curl of the strands (radians from root to tip), least and most.
     float minBend, maxBend;
+    /// Rows of quads along each strand's card.
+    int rows;
 };
 
 /// The fur assets of the furry pets.
@@ -44,6 +52,11 @@ public:
     /// coordinates tell which body piece a triangle belongs to). The same mesh gives the same asset.
     static std::shared_ptr<PlumoGroomingTool::FurContainer> generate(const PetBlueprint& blueprint,
                                                                      const engine::Mesh& mesh);
+    /// A fur renderer on `body` (the object of the pet's skinned body) drawing `fur` in a fur material that
+    /// takes the strands' colour from `colour` at their roots, with the motion of a dry coat.
+    static PlumoGroomingTool::FurRenderer& addRenderer(engine::GameObject& body,
+                                                       std::shared_ptr<PlumoGroomingTool::FurContainer> fur,
+                                                       const std::shared_ptr<engine::Texture2D>& colour);
 };
 
 } // namespace content

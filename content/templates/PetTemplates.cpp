@@ -2,6 +2,7 @@
 
 #include "PlumoGroomingTool/runtime/FurContainer.h"
 #include "PlumoGroomingTool/runtime/FurRenderer.h"
+#include "content/fur/PetFur.h"
 #include "content/fur/WindTexture.h"
 #include "content/pets/PetFiles.h"
 #include "content/templates/Props.h"
@@ -70,31 +71,6 @@ void animate(GameObject& model, GameObject& instance) {
     }
 }
 
-/// A fur material sampling `colour` at the strand roots.
-std::shared_ptr<engine::Material> furMaterial(const std::shared_ptr<engine::Texture2D>& colour) {
-    auto material = std::make_shared<engine::Material>(std::string(engine::Material::kFur));
-    material->name = "Pet fur";
-    // After the opaque bodies, so that fur behind a body is rejected by the depth test.
-    material->setRenderQueue(2450);
-    material->setColor("_MainColor", glm::vec4(1.0f));
-    material->setTexture("_MainColorTexture", colour);
-    return material;
-}
-
-/// The fur renderer of `body`, drawing `fur` with `material`, moving as a dry coat.
-PlumoGroomingTool::FurRenderer& addFur(GameObject& body,
-                                       const std::shared_ptr<PlumoGroomingTool::FurContainer>& fur,
-                                       std::shared_ptr<engine::Material> material) {
-    auto& renderer = body.addComponent<PlumoGroomingTool::FurRenderer>();
-    renderer.furContainer = fur;
-    renderer.material = std::move(material);
-    renderer.furRendererSettings = std::make_shared<PlumoGroomingTool::FurRendererSettings>();
-    auto motion = std::make_shared<PlumoGroomingTool::VerletSimulationSettings>();
-    motion->gravity = {0.0f, -0.5f, 0.0f};
-    renderer.furRendererSettings->verletSimulationSettings = motion;
-    return renderer;
-}
-
 /// One of the pet's models: an object holding the reactions' animator, with an instance of the pet's glTF
 /// model whose body the tools find on the pet layer.
 struct Model {
@@ -148,16 +124,15 @@ void buildPet(GameObject& root, const PetBlueprint& blueprint) {
         }
         return;
     }
-    pet.dryingFurRenderer = addFur(*washing.body, fur, furMaterial(pet.dirtyTexture));
+    pet.dryingFurRenderer = PetFur::addRenderer(*washing.body, fur, pet.dirtyTexture);
     // The painted coat colours the fur of the painting model.
-    addFur(*painting.body, fur, furMaterial(pet.paintCanvas->paintedTexture()));
+    PetFur::addRenderer(*painting.body, fur, pet.paintCanvas->paintedTexture());
 
     const Model grooming = addModel(root, "Grooming", *gltf);
     pet.groomingModel = *grooming.root;
     if (grooming.body != nullptr) {
-        auto mask = furMaterial(nullptr);
-        mask->setTexture("_MainTex", unshavedMask());
-        PlumoGroomingTool::FurRenderer& shaving = addFur(*grooming.body, fur, mask);
+        PlumoGroomingTool::FurRenderer& shaving = PetFur::addRenderer(*grooming.body, fur, nullptr);
+        shaving.material->setTexture("_MainTex", unshavedMask());
         shaving.furRendererSettings->verletSimulationSettings->stiffnessRoot = pet.driedRootStiffnes;
         shaving.furRendererSettings->verletSimulationSettings->stiffnessTip = pet.driedTipStiffnes;
         auto& shave = grooming.body->addComponent<ShaveController>();
