@@ -1,4 +1,5 @@
 // The grooming-shop game: a window when a display exists, headless otherwise.
+#include "content/pets/PetFiles.h"
 #include "content/scenes/GameScenes.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -28,6 +29,7 @@ struct Options {
     std::string socialAppId;
     std::string screenshot;
     bool autoplay = false;
+    float furDetail = 1.0f;
 };
 
 /// Starts the renderer: a window unless `headless`, falling back to headless when no window opens.
@@ -63,6 +65,9 @@ int main(int argc, char** argv) {
     cli.add_flag("--autoplay", options.autoplay, "Play the day by itself through pointer input, then quit");
     cli.add_option("--screenshot", options.screenshot,
                    "Save the last frame as this PNG file when the run ends");
+    cli.add_option("--fur-detail", options.furDetail,
+                   "Share of the pets' fur strands drawn, 0.01 to 1 (fewer, wider strands are cheaper)")
+        ->check(CLI::Range(0.01f, 1.0f));
     // The client token is a secret: it comes from the environment only, never from the command line.
     cli.add_option("--social-app-id", options.socialAppId,
                    "Social SDK app identifier (else $GROOMING_SHOP_SOCIAL_APP_ID; the client token is read "
@@ -76,6 +81,7 @@ int main(int argc, char** argv) {
         return kUsageError;
     }
 
+    content::PetFiles::setFurDetail(options.furDetail);
     if (!options.dataDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(options.dataDir, ec);

@@ -15,10 +15,11 @@ using plumo::test::runProgram;
 /// The balance of a fresh install.
 constexpr float kFreshMoney = 7.5f;
 
-/// Plays one day by itself in `data`; fails the test unless it ends cleanly after `lines`, in order.
+/// Plays one day by itself in `data`, with a tenth of the pets' fur (enough to play through, cheap for CI);
+/// fails the test unless it ends cleanly after `lines`, in order.
 void playDay(const plumo::test::TempDir& data, const std::vector<std::string>& lines) {
-    const auto r = runProgram("grooming-shop", {"--headless", "--autoplay", "--frames", "4000", "--data-dir",
-                                                data.path().string()});
+    const auto r = runProgram("grooming-shop", {"--headless", "--autoplay", "--frames", "4000",
+                                                "--fur-detail", "0.1", "--data-dir", data.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::size_t at = 0;
     for (const std::string& line : lines) {
