@@ -1,5 +1,7 @@
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
 
+#include "PlumoGroomingTool/Shader/AlembicSkinningKernel.h"
+#include "PlumoGroomingTool/Shader/ApplySmoothingKernel.h"
 #include "PlumoGroomingTool/Shader/AssembleIndicesKernel.h"
 #include "PlumoGroomingTool/Shader/AssembleVisibleTrianglesIndicesKernel.h"
 #include "PlumoGroomingTool/Shader/BitonicInitKeysKernel.h"
@@ -8,13 +10,19 @@
 #include "PlumoGroomingTool/Shader/ConstructSignedDistanceFieldKernel.h"
 #include "PlumoGroomingTool/Shader/DistanceAndVisibilityKernel.h"
 #include "PlumoGroomingTool/Shader/FinalizeSignedDistanceFieldKernel.h"
+#include "PlumoGroomingTool/Shader/FloodKernel.h"
 #include "PlumoGroomingTool/Shader/FrustumCullingAndLodOnlyKernel.h"
+#include "PlumoGroomingTool/Shader/FurCreatorProperty.h"
+#include "PlumoGroomingTool/Shader/HairProperty.h"
+#include "PlumoGroomingTool/Shader/HairRendererKernel.h"
 #include "PlumoGroomingTool/Shader/InitializeSignedDistanceFieldKernel.h"
 #include "PlumoGroomingTool/Shader/InitializeTrianglesKernel.h"
 #include "PlumoGroomingTool/Shader/MeshBakeFullKernel.h"
 #include "PlumoGroomingTool/Shader/MeshBakeKernel.h"
 #include "PlumoGroomingTool/Shader/MeshBufferCopyKernel.h"
 #include "PlumoGroomingTool/Shader/MeshRayCastKernel.h"
+#include "PlumoGroomingTool/Shader/PaintGroomKernel.h"
+#include "PlumoGroomingTool/Shader/PropagateSignedDistanceFieldKernel.h"
 #include "PlumoGroomingTool/Shader/SDFColliderProperty.h"
 #include "PlumoGroomingTool/Shader/StepAndSolveKernel.h"
 #include "PlumoGroomingTool/Shader/UpdateClumpsPositionKernel.h"
@@ -47,13 +55,16 @@ void registerComputeShaders() {
     add<MeshBufferCopyKernel>("MeshBufferToNativeCode");
     add<StepAndSolveKernel>(VerletProperty::COMPUTE_SHADER_NAME);
     add<InitializeSignedDistanceFieldKernel, ConstructSignedDistanceFieldKernel,
-        FinalizeSignedDistanceFieldKernel, CollideWithVerletNodesKernel>(
+        FinalizeSignedDistanceFieldKernel, CollideWithVerletNodesKernel, PropagateSignedDistanceFieldKernel>(
         SDFColliderProperty::COMPUTE_SHADER_NAME);
     add<InitializeTrianglesKernel, DistanceAndVisibilityKernel, AssembleIndicesKernel,
         AssembleVisibleTrianglesIndicesKernel, FrustumCullingAndLodOnlyKernel>(
         CullAndSortController::CULLING_CS_NAME);
     add<BitonicInitKeysKernel, BitonicSortKernel>(CullAndSortController::BITONIC_SORT_CS_NAME);
     add<UpdateFurMeshKernel, UpdateClumpsPositionKernel>(ShaderID::FUR_RENDERER_CS_NAME);
+    add<PaintGroomKernel, ApplySmoothingKernel, FloodKernel>(FurCreatorProperty::COMPUTE_SHADER_NAME);
+    add<HairRendererKernel>(HairProperty::HAIR_RENDERER_CS_NAME);
+    add<AlembicSkinningKernel>(HairProperty::ALEMBIC_SKINNING_CS_NAME);
 }
 
 } // namespace PlumoGroomingTool

@@ -2,7 +2,6 @@
 
 #include "PlumoGroomingTool/Shader/SDFColliderProperty.h"
 #include "PlumoGroomingTool/Shader/SignedDistanceCell.h"
-#include "PlumoGroomingTool/runtime/CSThread.h"
 #include "engine/gpu/KernelBindings.h"
 #include "engine/math/Geometry.h"
 
@@ -65,7 +64,7 @@ void lowerDistance(std::uint32_t& cell, float distance) {
 } // namespace
 
 ConstructSignedDistanceFieldKernel::ConstructSignedDistanceFieldKernel()
-    : ComputeKernel(std::string(SDFColliderProperty::CONSTRUCT_KERNEL), {CSThread::GROUP_SIZE_LARGE, 1, 1}) {}
+    : ComputeKernel(std::string(SDFColliderProperty::CONSTRUCT_KERNEL), {GROUP_SIZE, 1, 1}) {}
 
 void ConstructSignedDistanceFieldKernel::bind(engine::KernelBindings& bindings) {
     grid_ = SignedDistanceGrid::fromBindings(bindings);

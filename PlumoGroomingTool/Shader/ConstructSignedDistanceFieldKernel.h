@@ -15,9 +15,13 @@ namespace PlumoGroomingTool {
 /// placed by "rootMatrix". Each triangle lowers the distance of the cells within `SignedDistanceCell::
 /// BAND_CELLS` of its bounds to their distance from it, and flips the inside parity of the cells below it (it
 /// is in their +y column), with a fill rule that counts a column through a shared edge or corner once. Cells
-/// are shared between triangles, so every write is atomic. Groups of 1024.
+/// are shared between triangles, so every write is atomic. Groups of 64 triangles, so that a mesh of a few
+/// thousand triangles still keeps every core busy.
 class ConstructSignedDistanceFieldKernel : public engine::ComputeKernel {
 public:
+    /// Triangles per thread group.
+    static constexpr int GROUP_SIZE = 64;
+
     ConstructSignedDistanceFieldKernel();
     void bind(engine::KernelBindings& bindings) override;
     void execute(const engine::KernelThread& thread) const override;

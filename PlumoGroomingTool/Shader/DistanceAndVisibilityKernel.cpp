@@ -5,11 +5,14 @@
 #include "engine/gpu/KernelBindings.h"
 
 #include <algorithm>
+#include <array>
 
 namespace PlumoGroomingTool {
 
 DistanceAndVisibilityKernel::DistanceAndVisibilityKernel()
-    : ComputeKernel("DistanceAndVisibility", {CSThread::GROUP_SIZE, 1, 1}) {}
+    : ComputeKernel("DistanceAndVisibility", {CSThread::GROUP_SIZE, 1, 1}) {
+    enableRanges();
+}
 
 void DistanceAndVisibilityKernel::bind(engine::KernelBindings& bindings) {
     culler_ = TriangleCuller(bindings);
@@ -20,7 +23,30 @@ void DistanceAndVisibilityKernel::bind(engine::KernelBindings& bindings) {
 }
 
 void DistanceAndVisibilityKernel::execute(const engine::KernelThread& thread) const {
-    const std::size_t t = thread.dispatchThreadId.x;
+    test(thread.dispatchThreadId.x);
+}
+
+void DistanceAndVisibilityKernel::executeRange(std::uint32_t first, std::uint32_t last) const {
+    // The visible triangles are gathered and appended a batch at a time: one counter update per batch.
+    TriangleCuller::VertexCache cache;
+    std::array<CullingTriangle, 256> batch;
+    std::size_t batched = 0;
+    for (std::size_t t = first; t < std::min<std::size_t>(last, count_); ++t) {
+        CullingTriangle& triangle = triangles_[t];
+        const TriangleCuller::Result result = culler_.test(triangle, &cache);
+        triangle.distance = result.visible ? result.distance : -1.0f;
+        if (result.visible) {
+            batch[batched++] = triangle;
+            if (batched == batch.size()) {
+                visible_.appendAll(batch);
+                batched = 0;
+            }
+        }
+    }
+    visible_.appendAll(std::span(batch).first(batched));
+}
+
+void DistanceAndVisibilityKernel::test(std::size_t t) const {
     if (t >= count_) {
         return;
     }

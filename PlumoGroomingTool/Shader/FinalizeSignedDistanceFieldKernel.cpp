@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
+#include <cmath>
 
 namespace PlumoGroomingTool {
 
@@ -19,6 +21,13 @@ void FinalizeSignedDistanceFieldKernel::bind(engine::KernelBindings& bindings) {
     const SignedDistanceGrid grid = SignedDistanceGrid::fromBindings(bindings);
     cells_ = grid.fitsIn(field_.size(), bindings) ? grid.cellCount() : 0;
     bandWidth_ = static_cast<float>(SignedDistanceCell::BAND_CELLS) * grid.cellSize;
+    estimate_ = {};
+    if (bindings.hasBuffer(SDFColliderProperty::DISTANCE_ESTIMATE)) {
+        estimate_ = bindings.buffer<const float>(SDFColliderProperty::DISTANCE_ESTIMATE);
+        if (!grid.fitsIn(estimate_.size(), bindings)) {
+            cells_ = 0;
+        }
+    }
 }
 
 void FinalizeSignedDistanceFieldKernel::execute(const engine::KernelThread& thread) const {
@@ -27,7 +36,11 @@ void FinalizeSignedDistanceFieldKernel::execute(const engine::KernelThread& thre
         return;
     }
     const std::uint32_t cell = field_[i];
-    const float distance = std::min(SignedDistanceCell::distance(cell), bandWidth_);
+    float distance = SignedDistanceCell::isReached(cell) ? SignedDistanceCell::distance(cell) : FLT_MAX;
+    if (distance > bandWidth_) {
+        // Beyond the band the triangles' distances are incomplete: the transform from the seeds tells.
+        distance = std::min(distance, estimate_.empty() ? bandWidth_ : std::sqrt(estimate_[i]));
+    }
     field_[i] = std::bit_cast<std::uint32_t>(SignedDistanceCell::isInside(cell) ? -distance : distance);
 }
 

@@ -8,8 +8,9 @@
 namespace PlumoGroomingTool {
 
 /// Kernel "FinalizeSignedDistanceField" of "SDFColliderCompute": turns every cell of the grid into its
-/// signed distance (a float, negative inside), clamped to ± the width of the band of cells around the
-/// triangles. One thread per cell, groups of 1024.
+/// signed distance (a float, negative inside): the exact distance within the band of cells around the
+/// triangles, beyond it the distance from "g_DistanceEstimate" (when bound; else the band width). One thread
+/// per cell, groups of 1024.
 class FinalizeSignedDistanceFieldKernel : public engine::ComputeKernel {
 public:
     FinalizeSignedDistanceFieldKernel();
@@ -18,6 +19,7 @@ public:
 
 private:
     std::span<std::uint32_t> field_;
+    std::span<const float> estimate_;
     std::size_t cells_ = 0;
     float bandWidth_ = 0.0f;
 };

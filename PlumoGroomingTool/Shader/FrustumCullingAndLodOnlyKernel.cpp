@@ -9,7 +9,9 @@
 namespace PlumoGroomingTool {
 
 FrustumCullingAndLodOnlyKernel::FrustumCullingAndLodOnlyKernel()
-    : ComputeKernel("FrustomCullingAndLodOnly", {CSThread::GROUP_SIZE, 1, 1}) {}
+    : ComputeKernel("FrustomCullingAndLodOnly", {CSThread::GROUP_SIZE, 1, 1}) {
+    enableRanges();
+}
 
 void FrustumCullingAndLodOnlyKernel::bind(engine::KernelBindings& bindings) {
     culler_ = TriangleCuller(bindings);
@@ -20,13 +22,23 @@ void FrustumCullingAndLodOnlyKernel::bind(engine::KernelBindings& bindings) {
 }
 
 void FrustumCullingAndLodOnlyKernel::execute(const engine::KernelThread& thread) const {
-    const std::size_t t = thread.dispatchThreadId.x;
+    cull(thread.dispatchThreadId.x, nullptr);
+}
+
+void FrustumCullingAndLodOnlyKernel::executeRange(std::uint32_t first, std::uint32_t last) const {
+    TriangleCuller::VertexCache cache;
+    for (std::size_t t = first; t < std::min<std::size_t>(last, count_); ++t) {
+        cull(t, &cache);
+    }
+}
+
+void FrustumCullingAndLodOnlyKernel::cull(std::size_t t, TriangleCuller::VertexCache* cache) const {
     if (t >= count_) {
         return;
     }
     const CullingTriangle& triangle = triangles_[t];
     const glm::uvec3 written =
-        culler_.test(triangle).visible ? triangle.indices : glm::uvec3(triangle.indices.x);
+        culler_.visible(triangle, cache) ? triangle.indices : glm::uvec3(triangle.indices.x);
     std::copy_n(&written[0], 3, &indices_[t * 3]);
 }
 

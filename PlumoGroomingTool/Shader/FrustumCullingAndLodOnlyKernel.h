@@ -18,8 +18,13 @@ public:
     FrustumCullingAndLodOnlyKernel();
     void bind(engine::KernelBindings& bindings) override;
     void execute(const engine::KernelThread& thread) const override;
+    /// A range reads and transforms each vertex its triangles share once.
+    void executeRange(std::uint32_t first, std::uint32_t last) const override;
 
 private:
+    /// Culls triangle `t`.
+    void cull(std::size_t t, TriangleCuller::VertexCache* cache) const;
+
     TriangleCuller culler_;
     std::span<std::uint32_t> indices_;
     std::span<const CullingTriangle> triangles_;

@@ -15,6 +15,8 @@ struct SDFColliderProperty {
     static constexpr std::string_view INITIALIZE_KERNEL = "InitializeSignedDistanceField";
     /// Kernel that writes the distances and inside parities of the cells around each triangle.
     static constexpr std::string_view CONSTRUCT_KERNEL = "ConstructSignedDistanceField";
+    /// Kernel that spreads the distances near the surface over the grid along one axis.
+    static constexpr std::string_view PROPAGATE_KERNEL = "PropagateSignedDistanceField";
     /// Kernel that turns the cells into signed distances.
     static constexpr std::string_view FINALIZE_KERNEL = "FinalizeSignedDistanceField";
     /// Kernel that pushes simulated nodes out of the field.
@@ -35,6 +37,13 @@ struct SDFColliderProperty {
     /// The same field for kernels that only read it.
     static inline const int SIGNED_DISTANCE_FIELD_READ_ONLY =
         engine::ShaderProperty::id("g_SignedDistanceField_read_only");
+    /// From world space to the space the field was built in: the rigid motion of the mesh since its field was
+    /// built (identity, or unset, when it has not moved).
+    static inline const int FIELD_FROM_WORLD = engine::ShaderProperty::id("g_FieldFromWorld");
+    /// Squared distances from the seed cells, one float per cell, while the field is built.
+    static inline const int DISTANCE_ESTIMATE = engine::ShaderProperty::id("g_DistanceEstimate");
+    /// Axis (0 = x, 1 = y, 2 = z) along which a propagation dispatch runs.
+    static inline const int PROPAGATION_AXIS = engine::ShaderProperty::id("g_PropagationAxis");
     /// Triangles of the mesh.
     static inline const int NUM_TRIANGLES = engine::ShaderProperty::id("numTriangles");
     /// The mesh's 32-bit index buffer.

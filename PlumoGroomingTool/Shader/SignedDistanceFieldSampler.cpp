@@ -1,5 +1,6 @@
 #include "PlumoGroomingTool/Shader/SignedDistanceFieldSampler.h"
 
+#include "PlumoGroomingTool/Shader/SDFColliderProperty.h"
 #include "engine/gpu/KernelBindings.h"
 
 #include <algorithm>
@@ -7,17 +8,24 @@
 
 namespace PlumoGroomingTool {
 
-namespace {
-
-/// Newton steps of `pushOut`; the field is close to linear near a surface, so one step usually suffices.
-constexpr int PUSH_STEPS = 3;
-
-} // namespace
-
 SignedDistanceFieldSampler::SignedDistanceFieldSampler(engine::KernelBindings& bindings, int fieldId)
     : grid_(SignedDistanceGrid::fromBindings(bindings)) {
     field_ = bindings.buffer<const float>(fieldId);
     valid_ = grid_.fitsIn(field_.size(), bindings) && grid_.numCellsX >= 2 && grid_.numCellsY >= 2 &&
+             grid_.numCellsZ >= 2 && !field_.empty();
+    const glm::mat4 motion = bindings.getMatrix(SDFColliderProperty::FIELD_FROM_WORLD);
+    // An unset matrix reads as zero: no motion.
+    if (motion[3][3] != 0.0f && motion != glm::mat4(1.0f)) {
+        moved_ = true;
+        fieldFromWorld_ = motion;
+        worldFromField_ = glm::inverse(glm::mat3(motion));
+    }
+}
+
+SignedDistanceFieldSampler::SignedDistanceFieldSampler(const SignedDistanceGrid& grid,
+                                                       std::span<const float> values)
+    : grid_(grid), field_(values) {
+    valid_ = grid_.cellCount() <= field_.size() && grid_.numCellsX >= 2 && grid_.numCellsY >= 2 &&
              grid_.numCellsZ >= 2 && !field_.empty();
 }
 
@@ -45,7 +53,9 @@ glm::vec3 SignedDistanceFieldSampler::gradient(const glm::vec3& position) const 
     return g;
 }
 
-glm::vec3 SignedDistanceFieldSampler::pushOut(const glm::vec3& position, float margin) const {
+glm::vec3 SignedDistanceFieldSampler::pushOut(const glm::vec3& worldPosition, float margin) const {
+    const glm::vec3 position =
+        moved_ ? glm::vec3(fieldFromWorld_ * glm::vec4(worldPosition, 1.0f)) : worldPosition;
     glm::vec3 moved = position;
     for (int i = 0; i < PUSH_STEPS; ++i) {
         const std::optional<float> d = distance(moved);
@@ -54,12 +64,10 @@ glm::vec3 SignedDistanceFieldSampler::pushOut(const glm::vec3& position, float m
         }
         const glm::vec3 g = gradient(moved);
         const float length = glm::length(g);
-        if (!(length > 1e-6f)) {
-            break;
-        }
-        moved += g / length * (margin - *d);
+        const glm::vec3 outward = length > FLAT_GRADIENT ? g / length : glm::vec3(0.0f, 1.0f, 0.0f);
+        moved += outward * (margin - *d);
     }
-    return moved - position;
+    return moved_ ? worldFromField_ * (moved - position) : moved - position;
 }
 
 float SignedDistanceFieldSampler::sample(glm::vec3 u) const {

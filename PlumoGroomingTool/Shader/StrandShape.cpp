@@ -5,6 +5,7 @@
 #include "engine/gpu/KernelBindings.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace PlumoGroomingTool {
 namespace {
@@ -22,13 +23,23 @@ glm::vec3 perpendicular(const glm::vec3& n, const glm::vec3& t) {
     return glm::normalize(glm::cross(axis, n));
 }
 
+/// `std::round(x)` (halves away from zero), without the library call: below 2^23 a float's fraction is
+/// exact, at and above it every float is whole.
+[[gnu::always_inline]] inline float roundHalfAway(float x) {
+    if (!(std::abs(x) < 8388608.0f)) {
+        return x;
+    }
+    const float whole = static_cast<float>(static_cast<std::int32_t>(x));
+    return std::abs(x - whole) >= 0.5f ? whole + std::copysign(1.0f, x) : whole;
+}
+
 /// m × v, written out so that it stays inline in the per-vertex code.
-glm::vec3 transform(const glm::mat3& m, const glm::vec3& v) {
+[[gnu::always_inline]] inline glm::vec3 transform(const glm::mat3& m, const glm::vec3& v) {
     return m[0] * v.x + m[1] * v.y + m[2] * v.z;
 }
 
 /// a × b, column by column.
-glm::mat3 multiply(const glm::mat3& a, const glm::mat3& b) {
+[[gnu::always_inline]] inline glm::mat3 multiply(const glm::mat3& a, const glm::mat3& b) {
     return {transform(a, b[0]), transform(a, b[1]), transform(a, b[2])};
 }
 
@@ -46,7 +57,7 @@ StrandShape::StrandShape(const HairStrandStruct& strand, std::span<const MeshPro
     glm::vec3 normal(0.0f);
     glm::vec3 tangent(0.0f);
     for (int corner = 0; corner < 3; ++corner) {
-        const float index = std::round(strand.triangles[corner]);
+        const float index = roundHalfAway(strand.triangles[corner]);
         if (!(index >= 0.0f && index < static_cast<float>(sourceMesh.size()))) {
             return;
         }
@@ -84,48 +95,50 @@ StrandShape::StrandShape(const HairStrandStruct& strand, std::span<const MeshPro
     }
 }
 
-glm::vec3 StrandShape::point(float t) const {
+[[gnu::always_inline]] inline glm::vec3 StrandShape::pointAt(float t, const Turn& bend) const {
     const float length = FurMeshCreator::CARD_MESH_HEIGHT * scale_.y;
     glm::vec3 centre = kUp * (length * t);
     if (bendAngle_ != 0.0f) {
         // A circular arc of the strand's length whose direction turns by the bend angle from root to tip.
-        const float angle = bendAngle_ * t;
         const float radius = length / bendAngle_;
-        centre = (kUp * std::sin(angle) + bendSide_ * (1.0f - std::cos(angle))) * radius;
+        centre = (kUp * bend.sin + bendSide_ * (1.0f - bend.cos)) * radius;
     }
     return root_ + transform(basis_, centre);
+}
+
+[[gnu::always_inline]] inline glm::mat3 StrandShape::basisAt(const Turn& bend, const Turn& twist) const {
+    // The twist turns the card's x and z axes about the strand (y); the bend then turns y toward the bend
+    // side s about r = y × s, taking s to s cos φ − y sin φ and leaving r in place.
+    const glm::vec3 side = bendSide_;
+    const glm::vec3 axis(side.z, 0.0f, -side.x);
+    const auto bent = [&](const glm::vec3& flat) { // a vector of the xz plane, bent
+        const float along = glm::dot(flat, side);
+        return (side * bend.cos - kUp * bend.sin) * along + axis * glm::dot(flat, axis);
+    };
+    const glm::mat3 row(bent({twist.cos, 0.0f, -twist.sin}), kUp * bend.cos + side * bend.sin,
+                        bent({twist.sin, 0.0f, twist.cos}));
+    return multiply(basis_, row);
+}
+
+glm::vec3 StrandShape::point(float t) const {
+    return pointAt(t, bendAngle_ != 0.0f ? Turn(bendAngle_ * t) : Turn());
 }
 
 glm::mat3 StrandShape::rowBasis(float t) const {
     if (bendAngle_ == 0.0f && twistAngle_ == 0.0f) {
         return basis_;
     }
-    // The twist turns the card's x and z axes about the strand (y); the bend then turns y toward the bend
-    // side s about r = y × s, taking s to s cos φ − y sin φ and leaving r in place.
-    const float twist = twistAngle_ * t;
-    const float cosTwist = std::cos(twist);
-    const float sinTwist = std::sin(twist);
-    const float bend = bendAngle_ * t;
-    const float cosBend = std::cos(bend);
-    const float sinBend = std::sin(bend);
-    const glm::vec3 side = bendSide_;
-    const glm::vec3 axis(side.z, 0.0f, -side.x);
-    const auto bent = [&](const glm::vec3& flat) { // a vector of the xz plane, bent
-        const float along = glm::dot(flat, side);
-        return (side * cosBend - kUp * sinBend) * along + axis * glm::dot(flat, axis);
-    };
-    const glm::mat3 row(bent({cosTwist, 0.0f, -sinTwist}), kUp * cosBend + side * sinBend,
-                        bent({sinTwist, 0.0f, cosTwist}));
-    return multiply(basis_, row);
+    return basisAt(bendAngle_ != 0.0f ? Turn(bendAngle_ * t) : Turn(),
+                   twistAngle_ != 0.0f ? Turn(twistAngle_ * t) : Turn());
 }
 
-glm::vec3 StrandShape::cardOffset(const glm::mat3& basis, float x, float z) const {
-    return basis[0] * (x * scale_.x) + basis[2] * (z * scale_.z);
-}
-
-glm::vec3 StrandShape::normalizeOr(const glm::vec3& v, const glm::vec3& fallback) {
-    const float lengthSquared = glm::dot(v, v);
-    return lengthSquared > kEpsilon ? v / std::sqrt(lengthSquared) : fallback;
+void StrandShape::row(float t, glm::vec3& centre, glm::mat3& basis) const {
+    // An angle of 0 turns by cos 1 and sin 0 exactly, so the turns of zero angles need no evaluation.
+    const Turn bend = bendAngle_ != 0.0f ? Turn(bendAngle_ * t) : Turn();
+    centre = pointAt(t, bend);
+    basis = bendAngle_ == 0.0f && twistAngle_ == 0.0f
+                ? basis_
+                : basisAt(bend, twistAngle_ != 0.0f ? Turn(twistAngle_ * t) : Turn());
 }
 
 glm::vec3 StrandShape::pullTowardGuide(const glm::vec3& point, std::span<const glm::vec4> guidePoints,

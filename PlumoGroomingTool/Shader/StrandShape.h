@@ -3,6 +3,7 @@
 #include "PlumoGroomingTool/runtime/HairStrandStruct.h"
 #include "PlumoGroomingTool/runtime/MeshProperties.h"
 
+#include <cmath>
 #include <glm/glm.hpp>
 #include <span>
 
@@ -54,13 +55,20 @@ public:
     /// From strand space to world directions for the card row at height fraction `t` (bend and twist
     /// applied, not normalised: it carries the groomed orientation's own scale).
     glm::mat3 rowBasis(float t) const;
+    /// `point(t)` and `rowBasis(t)` together, sharing their work.
+    void row(float t, glm::vec3& centre, glm::mat3& basis) const;
     /// World offset of a card vertex at card-space `x` and `z` from the centre line, in the row `basis`.
-    glm::vec3 cardOffset(const glm::mat3& basis, float x, float z) const;
+    glm::vec3 cardOffset(const glm::mat3& basis, float x, float z) const {
+        return basis[0] * (x * scale_.x) + basis[2] * (z * scale_.z);
+    }
     /// The surface normal at the root, world space, unit length.
     const glm::vec3& surfaceNormal() const { return surfaceNormal_; }
 
     /// `v` scaled to unit length, or `fallback` when it has (almost) none.
-    static glm::vec3 normalizeOr(const glm::vec3& v, const glm::vec3& fallback);
+    static glm::vec3 normalizeOr(const glm::vec3& v, const glm::vec3& fallback) {
+        const float lengthSquared = glm::dot(v, v);
+        return lengthSquared > 1e-12f ? v / std::sqrt(lengthSquared) : fallback;
+    }
 
     /// `point` (of card row `row` at height fraction `t`) pulled toward the same row of clump `clump`'s guide
     /// points (`rows` points per clump, w = 1 for a guide that pulls, 0 for an erased one) by the row's
@@ -71,6 +79,16 @@ public:
                                      float mask);
 
 private:
+    /// The cosine and sine of an angle (of none by default).
+    struct Turn {
+        Turn() = default;
+        explicit Turn(float angle) : cos(std::cos(angle)), sin(std::sin(angle)) {}
+        float cos = 1.0f;
+        float sin = 0.0f;
+    };
+    glm::vec3 pointAt(float t, const Turn& bend) const;
+    glm::mat3 basisAt(const Turn& bend, const Turn& twist) const;
+
     bool valid_ = false;
     bool groomed_ = false;
     glm::vec3 scale_{0.0f}; ///< strand-space scale, times the placement scale; zero when erased

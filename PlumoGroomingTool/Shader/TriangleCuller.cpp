@@ -22,25 +22,53 @@ bool TriangleCuller::keepsStrand(std::uint32_t strand) const {
     return skipStrands_ <= 1 || strand % skipStrands_ == 0;
 }
 
-TriangleCuller::Result TriangleCuller::test(const CullingTriangle& triangle) const {
-    glm::vec3 positions[3];
+bool TriangleCuller::corners(const CullingTriangle& triangle, VertexCache* cache, glm::vec3 (&positions)[3],
+                             glm::vec4 (&clip)[3]) const {
+    for (int k = 0; k < 3; ++k) {
+        if (triangle.indices[k] >= vertices_.count()) {
+            return false;
+        }
+    }
     for (int k = 0; k < 3; ++k) {
         const std::uint32_t index = triangle.indices[k];
-        if (index >= vertices_.count()) {
-            return {};
+        const std::size_t slot = index % VertexCache::kSlots;
+        if (cache != nullptr && cache->indices_[slot] == index) {
+            positions[k] = cache->positions_[slot];
+            clip[k] = cache->clip_[slot];
+            continue;
         }
         positions[k] = vertices_.read<glm::vec3>(index, 0);
+        clip[k] = frustumCulling_ ? viewProjection_ * glm::vec4(positions[k], 1.0f) : glm::vec4(0.0f);
+        if (cache != nullptr) {
+            cache->indices_[slot] = index;
+            cache->positions_[slot] = positions[k];
+            cache->clip_[slot] = clip[k];
+        }
+    }
+    return true;
+}
+
+TriangleCuller::Result TriangleCuller::test(const CullingTriangle& triangle, VertexCache* cache) const {
+    glm::vec3 positions[3];
+    glm::vec4 clip[3];
+    if (!corners(triangle, cache, positions, clip)) {
+        return {};
     }
     const glm::vec3 centre = (positions[0] + positions[1] + positions[2]) / 3.0f;
     Result result{keepsStrand(triangle.strand), glm::distance(centre, cameraPosition_)};
     if (result.visible && frustumCulling_) {
-        glm::vec4 clip[3];
-        for (int k = 0; k < 3; ++k) {
-            clip[k] = viewProjection_ * glm::vec4(positions[k], 1.0f);
-        }
         result.visible = !outsideFrustum(clip);
     }
     return result;
+}
+
+bool TriangleCuller::visible(const CullingTriangle& triangle, VertexCache* cache) const {
+    glm::vec3 positions[3];
+    glm::vec4 clip[3];
+    if (!keepsStrand(triangle.strand) || !corners(triangle, cache, positions, clip)) {
+        return false;
+    }
+    return !frustumCulling_ || !outsideFrustum(clip);
 }
 
 bool TriangleCuller::outsideFrustum(const glm::vec4 (&clip)[3]) {

@@ -3,6 +3,7 @@
 #include "PlumoGroomingTool/Shader/CullingTriangle.h"
 #include "PlumoGroomingTool/Shader/RawVertexReader.h"
 
+#include <array>
 #include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -22,6 +23,22 @@ public:
         float distance = 0.0f;
     };
 
+    /// The positions and clip-space positions of the vertices a run of neighbouring triangles tested last,
+    /// so that each vertex they share is read and transformed once (a run of triangles of the same strands
+    /// uses a handful of vertices). One per invocation range; the results are the same without it.
+    class VertexCache {
+    public:
+        VertexCache() { indices_.fill(kEmpty); }
+
+    private:
+        friend class TriangleCuller;
+        static constexpr std::size_t kSlots = 32;
+        static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+        std::array<std::uint32_t, kSlots> indices_;
+        std::array<glm::vec3, kSlots> positions_;
+        std::array<glm::vec4, kSlots> clip_;
+    };
+
     TriangleCuller() = default;
     /// Resolves the values and the fur vertex buffer of one dispatch.
     explicit TriangleCuller(engine::KernelBindings& bindings);
@@ -30,11 +47,17 @@ public:
     /// many.
     bool keepsStrand(std::uint32_t strand) const;
     /// Tests one triangle; a triangle with a vertex outside the fur mesh is never visible.
-    Result test(const CullingTriangle& triangle) const;
+    Result test(const CullingTriangle& triangle, VertexCache* cache = nullptr) const;
+    /// `test(triangle).visible`, without the distance.
+    bool visible(const CullingTriangle& triangle, VertexCache* cache = nullptr) const;
 
 private:
     /// True when the clip-space triangle lies wholly outside one side of the view volume.
     static bool outsideFrustum(const glm::vec4 (&clip)[3]);
+    /// Reads the triangle's vertices (and, with frustum culling, their clip-space positions); false when one
+    /// lies outside the fur mesh.
+    bool corners(const CullingTriangle& triangle, VertexCache* cache, glm::vec3 (&positions)[3],
+                 glm::vec4 (&clip)[3]) const;
 
     RawVertexReader vertices_;
     glm::mat4 viewProjection_{1.0f};

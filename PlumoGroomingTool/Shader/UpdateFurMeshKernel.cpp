@@ -28,7 +28,9 @@ glm::vec4 strandTangent(const glm::vec3& normal, const glm::vec3& direction, con
 } // namespace
 
 UpdateFurMeshKernel::UpdateFurMeshKernel()
-    : ComputeKernel(std::string(ShaderID::UPDATE_FUR_MESH_KERNEL), {CSThread::GROUP_SIZE, 1, 1}) {}
+    : ComputeKernel(std::string(ShaderID::UPDATE_FUR_MESH_KERNEL), {CSThread::GROUP_SIZE, 1, 1}) {
+    enableRanges();
+}
 
 void UpdateFurMeshKernel::bind(engine::KernelBindings& bindings) {
     placement_ = FurPlacement::fromBindings(bindings);
@@ -48,12 +50,16 @@ void UpdateFurMeshKernel::bind(engine::KernelBindings& bindings) {
     }
     restPositions_ = {};
     nodes_ = {};
+    writeSurface_ = true;
     if (bindings.isKeywordEnabled(VerletProperty::VERLET_ENABLED)) {
         restPositions_ = bindings.buffer<VerletRestPosition>(VerletProperty::REST_POSITIONS);
         if (bindings.isKeywordEnabled(VerletProperty::INIT_VERLET)) {
             nodes_ = bindings.buffer<VerletNode>(VerletProperty::VERLET_NODES);
+        } else {
+            writeSurface_ = false; // the step lays every vertex onto the simulated strands right after
         }
     }
+    writeAttributes_ = !bindings.isKeywordEnabled(ShaderID::KEEP_STRAND_ATTRIBUTES);
 
     const int cardVertices = bindings.getInt(ProceduralFurProperty::CARD_MESH_VERTICES_COUNT);
     if (cardVertices <= 0 || static_cast<std::size_t>(cardVertices) > card_.size()) {
@@ -68,6 +74,63 @@ void UpdateFurMeshKernel::bind(engine::KernelBindings& bindings) {
     count_ = std::min({layerVertices, strands_.size() * cardVertices_, room});
 }
 
+UpdateFurMeshKernel::Row UpdateFurMeshKernel::row(const HairStrandStruct& strand, const StrandShape& shape,
+                                                  const CardVertex& card) const {
+    Row row;
+    row.t = std::clamp(card.position.y / FurMeshCreator::CARD_MESH_HEIGHT, 0.0f, 1.0f);
+    row.clumpRow = static_cast<int>(std::lround(card.color.y));
+    shape.row(row.t, row.centre, row.basis);
+    if (hasClumps_) {
+        row.centre = StrandShape::pullTowardGuide(row.centre, clumpPoints_, attraction_, clumpRows_,
+                                                  strand.clumpIndices, row.clumpRow, row.t, strand.clumpMask);
+    }
+    if (!writeSurface_) {
+        return row;
+    }
+    const glm::vec3& surfaceNormal = shape.surfaceNormal();
+    const glm::vec3 direction = StrandShape::normalizeOr(row.basis[1], surfaceNormal);
+    glm::vec3 cardNormal = StrandShape::normalizeOr(row.basis[0], surfaceNormal); // the flat card's normal: x
+    if (glm::dot(cardNormal, surfaceNormal) < 0.0f) {
+        cardNormal = -cardNormal;
+    }
+    row.normal = StrandShape::normalizeOr(glm::mix(surfaceNormal, cardNormal, normalPercent_), cardNormal);
+    row.tangent = strandTangent(row.normal, direction, row.basis[2]);
+    return row;
+}
+
+void UpdateFurMeshKernel::writeVertex(std::size_t v, const HairStrandStruct& strand, const StrandShape& shape,
+                                      const CardVertex& card, const Row& row) const {
+    const std::size_t index = start_ + v;
+    // Node n is the row of fur vertices 2n and 2n + 1; the even one's thread writes it, so each node has
+    // one writer. The (symmetric) card puts the row's centre halfway between its two vertices.
+    const std::size_t node = index / 2;
+    const bool writesNode = index % 2 == 0 && node < restPositions_.size();
+    if (!writeSurface_ && !writeAttributes_ && !writesNode) {
+        return;
+    }
+    const glm::vec3 offset = shape.cardOffset(row.basis, card.position.x, card.position.z);
+    const float moveWeight = card.color.x;
+    if (writeSurface_) {
+        furMesh_.write(index, row.centre + offset, offsetof(MeshBufferData, vertices));
+        furMesh_.write(index, row.normal, offsetof(MeshBufferData, normals));
+        furMesh_.write(index, row.tangent, offsetof(MeshBufferData, tangents));
+    }
+    if (writeAttributes_) {
+        furMesh_.write(index, strand.overrideColor, offsetof(MeshBufferData, colors));
+        const glm::vec2 uvs[] = {
+            card.uv + strand.uvOffset, card.uv * 2.0f, strand.uv, {strand.windContribution, moveWeight}};
+        furMesh_.write(index, uvs, offsetof(MeshBufferData, uv1));
+    }
+    if (!writesNode) {
+        return;
+    }
+    restPositions_[node] = {row.centre, strand.windContribution * moveWeight, shape.surfaceNormal(),
+                            glm::length(offset)};
+    if (node < nodes_.size()) {
+        nodes_[node] = VerletNode::atRest(row.centre);
+    }
+}
+
 void UpdateFurMeshKernel::execute(const engine::KernelThread& thread) const {
     const std::size_t v = thread.dispatchThreadId.x;
     if (v >= count_) {
@@ -76,48 +139,31 @@ void UpdateFurMeshKernel::execute(const engine::KernelThread& thread) const {
     const HairStrandStruct& strand = strands_[v / cardVertices_];
     const CardVertex& card = card_[v % cardVertices_];
     const StrandShape shape(strand, sourceMesh_, placement_);
+    writeVertex(v, strand, shape, card, row(strand, shape, card));
+}
 
-    const float t = std::clamp(card.position.y / FurMeshCreator::CARD_MESH_HEIGHT, 0.0f, 1.0f);
-    glm::vec3 centre = shape.point(t);
-    if (hasClumps_) {
-        centre =
-            StrandShape::pullTowardGuide(centre, clumpPoints_, attraction_, clumpRows_, strand.clumpIndices,
-                                         static_cast<int>(std::lround(card.color.y)), t, strand.clumpMask);
-    }
-    const glm::mat3 row = shape.rowBasis(t);
-    const glm::vec3 offset = shape.cardOffset(row, card.position.x, card.position.z);
-
-    const glm::vec3& surfaceNormal = shape.surfaceNormal();
-    const glm::vec3 direction = StrandShape::normalizeOr(row[1], surfaceNormal);
-    glm::vec3 cardNormal = StrandShape::normalizeOr(row[0], surfaceNormal); // the flat card's normal: x
-    if (glm::dot(cardNormal, surfaceNormal) < 0.0f) {
-        cardNormal = -cardNormal;
-    }
-    const glm::vec3 normal =
-        StrandShape::normalizeOr(glm::mix(surfaceNormal, cardNormal, normalPercent_), cardNormal);
-    const float moveWeight = card.color.x;
-
-    MeshBufferData vertex;
-    vertex.vertices = centre + offset;
-    vertex.normals = normal;
-    vertex.tangents = strandTangent(normal, direction, row[2]);
-    vertex.colors = strand.overrideColor;
-    vertex.uv1 = card.uv + strand.uvOffset;
-    vertex.uv2 = card.uv * 2.0f;
-    vertex.uv3 = strand.uv;
-    vertex.uv4 = {strand.windContribution, moveWeight};
-    const std::size_t index = start_ + v;
-    furMesh_.write(index, vertex);
-
-    // Node n is the row of fur vertices 2n and 2n + 1; the even one's thread writes it, so each node has
-    // one writer. The (symmetric) card puts the row's centre halfway between its two vertices.
-    const std::size_t node = index / 2;
-    if (index % 2 != 0 || node >= restPositions_.size()) {
-        return;
-    }
-    restPositions_[node] = {centre, strand.windContribution * moveWeight, surfaceNormal, glm::length(offset)};
-    if (node < nodes_.size()) {
-        nodes_[node] = VerletNode::atRest(centre);
+void UpdateFurMeshKernel::executeRange(std::uint32_t first, std::uint32_t last) const {
+    const std::size_t end = std::min<std::size_t>(last, count_);
+    std::size_t v = first;
+    while (v < end) {
+        // One strand's vertices of the range: its shape once, each card row's values once.
+        const std::size_t strandIndex = v / cardVertices_;
+        const std::size_t strandStart = strandIndex * cardVertices_;
+        const std::size_t strandEnd = std::min(end, strandStart + cardVertices_);
+        const HairStrandStruct& strand = strands_[strandIndex];
+        const StrandShape shape(strand, sourceMesh_, placement_);
+        Row current;
+        bool hasRow = false;
+        for (std::size_t k = v - strandStart; v < strandEnd; ++v, ++k) {
+            const CardVertex& card = card_[k];
+            if (!hasRow || card.position.y != current.cardY || card.color.y != current.cardRow) {
+                current = row(strand, shape, card);
+                current.cardY = card.position.y;
+                current.cardRow = card.color.y;
+                hasRow = true;
+            }
+            writeVertex(v, strand, shape, card, current);
+        }
     }
 }
 

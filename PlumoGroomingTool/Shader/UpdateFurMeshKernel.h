@@ -32,14 +32,34 @@ namespace PlumoGroomingTool {
 /// With "VERLET_ENABLED" the thread of each even fur vertex 2n writes the rest shape of node n, the row of
 /// vertices 2n and 2n + 1 ("_RestPositions": the row's centre, the strand's wind contribution × the row's
 /// move weight, the root's surface normal, half the card width) and, with "INIT_VERLET", resets node n
-/// ("verletNodes") to rest there. One thread per vertex, groups of 256.
+/// ("verletNodes") to rest there. With "VERLET_ENABLED" but not "INIT_VERLET" the position, normal and
+/// tangent are left to "StepAndSolve", which lays every vertex of the layer onto the simulated strands right
+/// after; with "KEEP_STRAND_ATTRIBUTES" the colour and texture coordinates are left as an earlier dispatch
+/// wrote them (the owner turns it on while the strands and the card are unchanged). One thread per vertex,
+/// groups of 256; a range of vertices builds each strand's shape and each card row's values once.
 class UpdateFurMeshKernel : public engine::ComputeKernel {
 public:
     UpdateFurMeshKernel();
     void bind(engine::KernelBindings& bindings) override;
     void execute(const engine::KernelThread& thread) const override;
+    void executeRange(std::uint32_t first, std::uint32_t last) const override;
 
 private:
+    /// The values a card row's vertices share.
+    struct Row {
+        float cardY = 0.0f;   ///< the card-space height the row was built for
+        float cardRow = 0.0f; ///< and the card's row number (colour y)
+        int clumpRow = 0;
+        float t = 0.0f;
+        glm::vec3 centre{0.0f};
+        glm::mat3 basis{1.0f};
+        glm::vec3 normal{0.0f};
+        glm::vec4 tangent{0.0f};
+    };
+    Row row(const HairStrandStruct& strand, const StrandShape& shape, const CardVertex& card) const;
+    void writeVertex(std::size_t v, const HairStrandStruct& strand, const StrandShape& shape,
+                     const CardVertex& card, const Row& row) const;
+
     FurPlacement placement_;
     std::span<const MeshProperties> sourceMesh_;
     std::span<const HairStrandStruct> strands_;
@@ -55,6 +75,8 @@ private:
     int clumpRows_ = 0;
     std::span<VerletRestPosition> restPositions_;
     std::span<VerletNode> nodes_;
+    bool writeSurface_ = true;
+    bool writeAttributes_ = true;
 };
 
 } // namespace PlumoGroomingTool

@@ -55,6 +55,8 @@ struct VerletProperty {
     static inline const int STRAND_POINTS_COUNT = engine::ShaderProperty::id("strandPointsCount");
     /// Strands of the layer being stepped (the last thread group reaches past them).
     static inline const int LAYER_STRANDS_COUNT = engine::ShaderProperty::id("layerStrandsCount");
+    /// Simulation level of detail: every k-th strand of the layer is simulated, the others follow it.
+    static inline const int GUIDE_STRIDE = engine::ShaderProperty::id("guideStride");
 };
 
 } // namespace PlumoGroomingTool

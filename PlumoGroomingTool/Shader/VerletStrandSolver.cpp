@@ -89,6 +89,25 @@ void VerletStrandSolver::solve(std::span<VerletNode> nodes, std::span<const Verl
     }
 }
 
+void VerletStrandSolver::follow(std::span<VerletNode> nodes, std::span<const VerletRestPosition> rest,
+                                std::span<const VerletNode> guide,
+                                std::span<const VerletRestPosition> guideRest) const {
+    const std::size_t count = std::min({nodes.size(), rest.size(), guide.size(), guideRest.size()});
+    for (std::size_t i = 0; i < count; ++i) {
+        VerletNode& node = nodes[i];
+        const glm::vec3 offset = rest[i].position - guideRest[i].position;
+        node.position = guide[i].position + offset;
+        node.previousPosition = guide[i].previousPosition + offset;
+        node.strandPosition = guide[i].strandPosition;
+        node.pinned = guide[i].pinned;
+        node.halfWidth = rest[i].halfWidth;
+        node.restLength = i > 0 ? glm::distance(rest[i].position, rest[i - 1].position) : 0.0f;
+        if (node.pinned == 0.0f) {
+            collide(node);
+        }
+    }
+}
+
 glm::vec3 VerletStrandSolver::windForce(const glm::vec3& root) const {
     if (wind.strength == 0.0f) {
         return glm::vec3(0.0f);

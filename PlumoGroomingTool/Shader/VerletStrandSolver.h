@@ -15,8 +15,9 @@ namespace PlumoGroomingTool {
 
 class SignedDistanceFieldSampler;
 
-/// One Verlet step of one strand, with the values of a "StepAndSolve" dispatch. Written for one invocation
-/// per strand: `solve` reads and writes only the nodes it is given.
+/// One Verlet step of one strand, with the values of a "StepAndSolve" dispatch: the scalar reference of the
+/// step that `VerletLaneSolver` runs for many strands at once (and the holder of the values it uses).
+/// `solve` reads and writes only the nodes it is given.
 ///
 /// The step, for a strand of nodes 0 (root) … n − 1 (tip):
 /// 1. The root and the `fixedNodes` nodes after it take their rest positions and stand still.
@@ -66,6 +67,11 @@ struct VerletStrandSolver {
 
     /// Steps the strand `nodes` (root first) toward its rest state `rest` (same length).
     void solve(std::span<VerletNode> nodes, std::span<const VerletRestPosition> rest) const;
+    /// Moves the follower strand `nodes` (rest state `rest`) with its guide: each node takes its own rest
+    /// position plus the displacement from rest of the guide's node of the same index (`guide`, `guideRest`,
+    /// already stepped), with the guide's velocity, and is then kept out of the colliders and the field.
+    void follow(std::span<VerletNode> nodes, std::span<const VerletRestPosition> rest,
+                std::span<const VerletNode> guide, std::span<const VerletRestPosition> guideRest) const;
     /// The wind force on a strand rooted at `root`, for a wind weight of 1: the direction, turned by the
     /// distortion texture at the root, times the strength and a gust factor in [0.5, 1] that varies over time
     /// and from strand to strand.

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <fmt/format.h>
 
 namespace PlumoGroomingTool {
@@ -93,6 +94,7 @@ engine::ComputeBuffer CullAndSortController::createRenderMeshArguments() {
 
 void CullAndSortController::update(const engine::Camera* mainCamera, const FurContainer& furContainer,
                                    const glm::vec3& objectPosition) {
+    lastStageTimes = {};
     if (!bitonicSorter) {
         return;
     }
@@ -184,27 +186,35 @@ void CullAndSortController::dispatchFrustumAndLodOnlyKernel() {
     renderMeshData[0].indexCountPerInstance = static_cast<std::uint32_t>(trianglesCount()) * 3;
     RenderMeshArguments.setData(renderMeshData);
     cullAndDistanceComputeShader->setInt(ShaderID::TRIANGLES_COUNT, trianglesCount());
+    const auto start = std::chrono::steady_clock::now();
     cullAndDistanceComputeShader->dispatch(frustumCullingAndLodOnlyKernel,
                                            CSThread::toCsGroups(trianglesCount()), 1, 1);
+    FurStageTimes::addSince(lastStageTimes.culling, start);
 }
 
 void CullAndSortController::dispatchSortAndCullKernels() {
     engine::ComputeShader& cs = *cullAndDistanceComputeShader;
     visibleTriangles.setCounterValue(0);
     cs.setInt(ShaderID::TRIANGLES_COUNT, trianglesCount());
+    auto start = std::chrono::steady_clock::now();
     cs.dispatch(distanceAndVisibility, CSThread::toCsGroups(trianglesCount()), 1, 1);
+    FurStageTimes::addSince(lastStageTimes.culling, start);
+    start = std::chrono::steady_clock::now();
     const int visible = updateArgumentsBuffer();
+    FurStageTimes::addSince(lastStageTimes.readback, start);
     cs.setInt(ShaderID::NUM_VISIBLE_TRIANGLES_COUNT, visible);
     if (visible == 0) {
         return;
     }
+    start = std::chrono::steady_clock::now();
     if (settings->isAlphaSortingEnabled) {
-        bitonicSorter->sort(sortedKeys, triangles);
+        distanceSorter.sort(sortedKeys, triangles);
         cs.setBuffer(assembleIndicesKernel, ShaderID::KEYS, sortedKeys);
         cs.dispatch(assembleIndicesKernel, CSThread::toCsGroups(visible), 1, 1);
     } else {
         cs.dispatch(assembleVisibleTrianglesIndices, CSThread::toCsGroups(visible), 1, 1);
     }
+    FurStageTimes::addSince(lastStageTimes.sort, start);
 }
 
 int CullAndSortController::updateArgumentsBuffer() {

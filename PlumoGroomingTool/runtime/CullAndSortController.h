@@ -1,7 +1,9 @@
 #pragma once
 
 #include "PlumoGroomingTool/runtime/BitonicMergeSort.h"
+#include "PlumoGroomingTool/runtime/FurStageTimes.h"
 #include "PlumoGroomingTool/runtime/IndirectDrawIndexedArgs.h"
+#include "PlumoGroomingTool/runtime/TriangleDistanceSorter.h"
 #include "engine/gpu/ComputeBuffer.h"
 
 #include <array>
@@ -24,7 +26,9 @@ class FurRendererSettings;
 /// buffer: whole-fur culling beyond the asset's culling distance, three levels of detail by camera distance,
 /// per-triangle frustum culling and strand thinning, and, with alpha sorting, a far-to-near sort of the
 /// visible triangles drawn indirectly with `RenderMeshArguments`. Works on private copies of the compute
-/// shaders "CullingComputeShader" and "BitonicSort"; the owner calls `dispose()` when done.
+/// shaders "CullingComputeShader" and "BitonicSort"; the owner calls `dispose()` when done. On the CPU
+/// compute device the far-to-near sort is `distanceSorter`, which gives the keys the bitonic sort's exact
+/// order in a fraction of its time.
 class CullAndSortController {
 public:
     /// Compute shader resources the controller copies.
@@ -59,6 +63,8 @@ public:
     engine::ComputeBuffer visibleTriangles;
     /// The sort.
     std::optional<BitonicMergeSort> bitonicSorter;
+    /// The sort the culling path runs (the bitonic sort's order).
+    TriangleDistanceSorter distanceSorter;
     /// Sort keys, the triangle count rounded up to a power of two.
     engine::ComputeBuffer sortedKeys;
     /// CPU copy of the draw arguments.
@@ -69,6 +75,8 @@ public:
     std::shared_ptr<FurRendererSettings> settings;
     /// The whole fur was beyond the culling distance at the last update.
     bool IsCulled = false;
+    /// Culling, sort and readback times of the last update (the other stages stay zero).
+    FurStageTimes lastStageTimes;
 
     /// Once per rendered frame: culling by distance, level selection, the camera values, then the kernel path
     /// the settings ask for.

@@ -322,8 +322,8 @@ void readContainer(const json& body, FurContainer& container) {
     container.worldScale = readFloat(body, root, "worldScale");
 }
 
-std::string failure(const std::filesystem::path& file, std::string_view reason) {
-    return fmt::format("Plumo error: Could not load the fur asset {}: {}", file.string(), reason);
+std::string failure(const std::string& name, std::string_view reason) {
+    return fmt::format("Plumo error: Could not load the fur asset {}: {}", name, reason);
 }
 
 } // namespace
@@ -333,14 +333,24 @@ engine::Status FurAssetFormat::save(const FurContainer& container, const std::fi
 }
 
 engine::Status FurAssetFormat::load(const std::filesystem::path& file, FurContainer& container) {
-    auto document = engine::loadDocument(file, TYPE_NAME, VERSION);
+    const auto bytes = engine::AtomicFile::read(file, MAX_FILE_BYTES);
+    if (!bytes) {
+        return engine::Status::failure(bytes.kind(), failure(file.string(), bytes.error()));
+    }
+    return decode(bytes.value(), file.string(), container);
+}
+
+engine::Status FurAssetFormat::decode(std::span<const std::uint8_t> bytes, const std::string& name,
+                                      FurContainer& container) {
+    auto document = engine::decodeDocument(bytes, name, TYPE_NAME, VERSION,
+                                           {.maxBytes = MAX_FILE_BYTES, .structure = {.maxDepth = 16}});
     if (!document) {
-        return engine::Status::failure(document.kind(), failure(file, document.error()));
+        return engine::Status::failure(document.kind(), failure(name, document.error()));
     }
     try {
         readContainer(document->body, container);
     } catch (const std::exception& error) {
-        return engine::Status::failure(engine::StorageError::Unreadable, failure(file, error.what()));
+        return engine::Status::failure(engine::StorageError::Unreadable, failure(name, error.what()));
     }
     return {};
 }

@@ -2,7 +2,11 @@
 
 #include "engine/storage/Result.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace PlumoGroomingTool {
@@ -17,12 +21,18 @@ public:
     static constexpr int VERSION = 1;
     /// Card subdivisions a file may hold, per axis.
     static constexpr int MAX_CARD_SUBDIVISIONS = 256;
+    /// Largest fur asset file read, in bytes.
+    static constexpr std::size_t MAX_FILE_BYTES = std::size_t{256} << 20;
 
     /// Writes `container` to `file` atomically.
     static engine::Status save(const FurContainer& container, const std::filesystem::path& file);
     /// Reads `file` into `container`, a fresh asset. Every value is checked: a file that is not a fur asset
     /// of this version, or that holds values out of range, fails with a message saying where.
     static engine::Status load(const std::filesystem::path& file, FurContainer& container);
+    /// Reads the bytes of a fur asset file into `container`, a fresh asset, as `load` does; `name` names
+    /// the source in messages.
+    static engine::Status decode(std::span<const std::uint8_t> bytes, const std::string& name,
+                                 FurContainer& container);
 };
 
 } // namespace PlumoGroomingTool

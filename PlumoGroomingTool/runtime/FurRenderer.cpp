@@ -2,6 +2,7 @@
 
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
 #include "PlumoGroomingTool/Shader/FurMaterials.h"
+#include "PlumoGroomingTool/authoring/FurCreator.h"
 #include "PlumoGroomingTool/runtime/CSThread.h"
 #include "PlumoGroomingTool/runtime/CullAndSortController.h"
 #include "PlumoGroomingTool/runtime/DefaultMaterialLoader.h"
@@ -27,6 +28,7 @@
 #include "engine/render/gl/Graphics.h"
 #include "engine/resources/Resources.h"
 
+#include <chrono>
 #include <glm/gtc/quaternion.hpp>
 
 namespace PlumoGroomingTool {
@@ -209,11 +211,17 @@ void FurRenderer::recreateAll() {
 
 void FurRenderer::checkForNewFurContainer() {
     if (furContainer && furContainer->id != currentFurContainerID) {
+        // The authoring component edits the asset it was made for; another asset means it has to go.
+        if (FurCreator* creator = getComponent<FurCreator>()) {
+            engine::Object::destroyImmediate(*creator);
+        }
         recreateAll();
     }
 }
 
 void FurRenderer::updateAndRenderFur() {
+    using Clock = std::chrono::steady_clock;
+    lastStageTimes = {};
     checkForNewFurContainer();
     engine::Camera* camera = Extensions::getCamera(lodCamera.get());
     if (camera == nullptr) {
@@ -221,27 +229,39 @@ void FurRenderer::updateAndRenderFur() {
     } else if (isReadyToRender() && isNotPaused() &&
                !(cullAndSortController && cullAndSortController->IsCulled)) {
         const bool createMeshPass = IsCreateMeshPass();
+        auto start = Clock::now();
         meshBaker->bakeSkinnedMesh(createMeshPass);
+        FurStageTimes::addSince(lastStageTimes.bake, start);
         if (furRendererSettings->verletSimulationSettings &&
             furRendererSettings->verletSimulationSettings->isVerletColliderEnabled() &&
             atLeastOneLayerHasMotionEnabled()) {
-            sdfColliderCommon->createSDF(transform(), verletSimulation->compute.get(),
+            start = Clock::now();
+            sdfColliderCommon->updateSDF(transform(), verletSimulation->compute.get(),
                                          verletSimulation->getKernel());
+            FurStageTimes::addSince(lastStageTimes.distanceField, start);
         }
         furContainer->update();
         passCommonValuesToCs();
         if (computeShader) {
+            start = Clock::now();
             furContainer->dispatchClumpsKernel(*computeShader, updateClumpsKernel, meshBaker->bakedMesh);
+            FurStageTimes::addSince(lastStageTimes.clumps, start);
             dispatchStrandsKernel();
             renderersController.setupRenderers(createMeshPass, getMaterial(), transform().position(),
                                                CurrentRenderer(), isUrp, motionVectors);
+            start = Clock::now();
             collideWithOtherSDFColliders();
+            FurStageTimes::addSince(lastStageTimes.verlet, start);
         }
     }
     activeLodCameraName = camera != nullptr ? camera->gameObject().name() : "";
     if (cullAndSortController && furContainer) {
         activeLodName = std::string(cullAndSortController->getCurrentLodName());
         cullAndSortController->update(camera, *furContainer, meshBaker->getObjectPosition());
+        const FurStageTimes& culling = cullAndSortController->lastStageTimes;
+        lastStageTimes.culling = culling.culling;
+        lastStageTimes.sort = culling.sort;
+        lastStageTimes.readback = culling.readback;
     } else {
         activeLodName.reset();
     }
@@ -281,7 +301,9 @@ void FurRenderer::dispatchStrandsKernel() {
     const engine::Camera* camera = Extensions::getCamera(lodCamera.get());
     const glm::vec3 cameraPosition = camera != nullptr ? camera->transform().position() : glm::vec3(0.0f);
     int start = 0;
-    for (const auto& layer : furContainer->layerStrandsList) {
+    strandAttributeSources_.resize(furContainer->layerStrandsList.size());
+    for (std::size_t layerIndex = 0; layerIndex < furContainer->layerStrandsList.size(); ++layerIndex) {
+        const auto& layer = furContainer->layerStrandsList[layerIndex];
         shader.disableKeyword(ShaderID::HAS_CLUMPS);
         const engine::ComputeBuffer clumpPoints = layer->getLastClumpModifierBuffer();
         if (layer->hasClumps() && clumpPoints.isValid()) {
@@ -300,11 +322,29 @@ void FurRenderer::dispatchStrandsKernel() {
         shader.setFloat(ShaderID::SOURCE_MESH_NORMAL_TO_STRAND_NORMAL_PERCENT, normalPercent);
         const VerletSimulationSettings* settings = getCurrentVerletSettings(*layer);
         verletSimulation->setupVerlet(shader, updateFurMeshKernel, settings);
+        shader.setKeyword(ShaderID::KEEP_STRAND_ATTRIBUTES,
+                          strandAttributesUnchanged(layerIndex, *layer, start));
+        auto begin = std::chrono::steady_clock::now();
         shader.dispatch(updateFurMeshKernel, CSThread::toCsGroups(vertices), 1, 1);
+        FurStageTimes::addSince(lastStageTimes.strands, begin);
+        begin = std::chrono::steady_clock::now();
         verletSimulation->update(strands, layer->cardMeshProperties.getCardMeshVerticesY(), start / 2,
                                  cameraPosition, settings, normalPercent);
+        FurStageTimes::addSince(lastStageTimes.verlet, begin);
         start += vertices;
     }
+    shader.disableKeyword(ShaderID::KEEP_STRAND_ATTRIBUTES);
+}
+
+bool FurRenderer::strandAttributesUnchanged(std::size_t layer, const HairStrandLayer& strands, int start) {
+    // The strand buffer and the baked card are bound by `passCardMeshPropertiesToComputeShader` just before.
+    const engine::ComputeBuffer card = strands.bakedCard();
+    const StrandAttributeSource current{
+        strands.hairStrandsBuffer.id(), strands.hairStrandsBuffer.contentVersion(), card.id(),
+        card.contentVersion(),          renderersController.hairMeshBuffer.id(),    start};
+    const bool unchanged = strandAttributeSources_[layer] == current;
+    strandAttributeSources_[layer] = current;
+    return unchanged;
 }
 
 void FurRenderer::collideWithOtherSDFColliders() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PlumoGroomingTool/runtime/FurRendererSettings.h"
+#include "PlumoGroomingTool/runtime/FurStageTimes.h"
 #include "PlumoGroomingTool/runtime/PlumoRenderersController.h"
 #include "PlumoGroomingTool/simulation/ColliderHelper.h"
 #include "PlumoGroomingTool/simulation/ColliderStruct.h"
@@ -113,6 +114,8 @@ public:
     /// Packed sphere and capsule colliders.
     engine::ComputeBuffer colliderBuffer;
     std::vector<ColliderStruct> collidersStruct;
+    /// Stage times of the last fur update (all zero for a frame without one).
+    FurStageTimes lastStageTimes;
 
     /// The source object's own renderer, looked up on first need (null when it has none).
     engine::Renderer* CurrentRenderer();
@@ -189,6 +192,21 @@ private:
     void collideWithOtherSDFColliders();
     /// Stops listening to the asset `recreateAll` was subscribed on.
     void removeRecreateAllListener();
+    /// Whether the fur mesh still holds what the strand kernel last wrote of `layer`'s colours and texture
+    /// coordinates at vertex `start`; remembers the layer's current inputs.
+    bool strandAttributesUnchanged(std::size_t layer, const HairStrandLayer& strands, int start);
+
+    /// What the strand kernel's colours and texture coordinates of one layer were written from.
+    struct StrandAttributeSource {
+        std::uint64_t strands = 0;
+        std::uint64_t strandsVersion = 0;
+        std::uint64_t card = 0;
+        std::uint64_t cardVersion = 0;
+        std::uint64_t furMesh = 0;
+        int start = -1;
+        bool operator==(const StrandAttributeSource&) const = default;
+    };
+    std::vector<StrandAttributeSource> strandAttributeSources_;
 
     /// Material used while `drawWindContribution` is set; emptied at every material load.
     std::shared_ptr<engine::Material> windMaterial_;

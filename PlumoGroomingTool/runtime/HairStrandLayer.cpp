@@ -53,6 +53,10 @@ void HairStrandLayer::passCardMeshPropertiesToComputeShader(int kernel,
     computeShader.setInt(P::CARD_MESH_VERTICES_COUNT, cardVertices);
 }
 
+engine::ComputeBuffer HairStrandLayer::bakedCard() const {
+    return meshBaker_ ? meshBaker_->bakedMesh : engine::ComputeBuffer();
+}
+
 void HairStrandLayer::recreateHairStrandsBuffers() {
     hairStrandsBuffer.release();
     hairStrandsBuffer = HairStrandStruct::createBuffer(*layerHairStrands.get());

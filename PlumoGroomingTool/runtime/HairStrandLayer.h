@@ -54,6 +54,8 @@ public:
     /// "cardMeshVerticesCount"; builds the strand buffer and the card first when the strand buffer is
     /// missing.
     void passCardMeshPropertiesToComputeShader(int kernel, engine::ComputeShader& computeShader);
+    /// The baked card bound as "cardMesh" (no buffer before the card is made).
+    engine::ComputeBuffer bakedCard() const;
 
     /// Uploads every strand, in order, into a new strand buffer (none for a layer without strands).
     void recreateHairStrandsBuffers();

@@ -13,7 +13,9 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
 namespace PlumoGroomingTool {
@@ -131,8 +133,34 @@ bool MeshBaker::bakeMesh(bool isCreateMeshPass) {
     computeShader->setMatrix(MeshBakerProperty::ROTATION_MATRIX, rotation);
     computeShader->setInt(MeshBakerProperty::VERTICES_COUNT, sourceMesh->vertexCount());
     computeShader->dispatch(0, CSThread::toCsGroups(sourceMesh->vertexCount()), 1, 1);
+    noteBake(!useMeshVertices);
     // The source handle goes out of scope here; the binding keeps the buffer alive until the next bake.
     return true;
+}
+
+void MeshBaker::noteBake(bool skinnedPose) {
+    std::vector<float> pose;
+    if (skinnedPose) {
+        const glm::mat4 toObject = getSourceMatrix();
+        for (const auto& bone : skinnedMeshRenderer->bones) {
+            const glm::mat4 m = bone ? toObject * bone->localToWorldMatrix() : glm::mat4(0.0f);
+            pose.insert(pose.end(), &m[0][0], &m[0][0] + 16);
+        }
+        for (std::size_t s = 0; s < sourceMesh->blendShapes().size(); ++s) {
+            pose.push_back(skinnedMeshRenderer->getBlendShapeWeight(static_cast<int>(s)));
+        }
+    }
+    const auto moved = [](float a, float b) { return std::abs(a - b) > 1e-5f * std::max(1.0f, std::abs(a)); };
+    const bool changed = deformationVersion_ == 0 || sourceMesh->version() != bakedMeshVersion_ ||
+                         skinnedPose != bakedSkinnedPose_ || pose.size() != bakedPose_.size() ||
+                         !std::equal(pose.begin(), pose.end(), bakedPose_.begin(),
+                                     [&](float a, float b) { return !moved(a, b); });
+    if (changed) {
+        ++deformationVersion_;
+        bakedMeshVersion_ = sourceMesh->version();
+        bakedSkinnedPose_ = skinnedPose;
+        bakedPose_ = std::move(pose);
+    }
 }
 
 bool MeshBaker::bakeSkinnedMesh(bool isCreateMeshPass) {

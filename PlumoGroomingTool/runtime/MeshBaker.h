@@ -4,10 +4,12 @@
 #include "engine/core/Ref.h"
 #include "engine/gpu/ComputeBuffer.h"
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace engine {
 class ComputeShader;
@@ -96,8 +98,22 @@ public:
                                                        std::span<const MeshProperties> hits);
     /// Releases `bakedMesh`, `indexBuffer` and `rayCastHitsBuffer`.
     void dispose();
+    /// Advances when a bake wrote records that differ from the previous bake's: the first bake, a changed
+    /// source mesh, a switch between the mesh and the skinned pose, and a skinned pose that deformed in the
+    /// source object's space (a bone moved relative to the object by more than 1e-5 of a matrix element, or
+    /// a blend-shape weight changed). Moving the whole object with its rig is no deformation.
+    std::uint64_t deformationVersion() const { return deformationVersion_; }
 
 private:
+    /// Compares what the bake just made with the last bake and advances `deformationVersion_` on a change.
+    void noteBake(bool skinnedPose);
+
+    std::uint64_t deformationVersion_ = 0;
+    std::uint64_t bakedMeshVersion_ = 0;
+    bool bakedSkinnedPose_ = false;
+    /// Bone matrices in the source object's space and blend-shape weights of the last skinned bake.
+    std::vector<float> bakedPose_;
+
     /// Hits the ray cast reads back.
     static constexpr int RAY_CAST_READ_COUNT = 6;
     /// Room of `rayCastHitsBuffer`.

@@ -56,6 +56,8 @@ public:
         engine::ShaderProperty::id("sourceMeshNormalToStrandNormalPercent");
     /// Keyword: the layer has clump points.
     static constexpr std::string_view HAS_CLUMPS = "HAS_CLUMPS";
+    /// Keyword: the fur mesh already holds the layer's colours and texture coordinates.
+    static constexpr std::string_view KEEP_STRAND_ATTRIBUTES = "KEEP_STRAND_ATTRIBUTES";
     /// Keyword of the source bake.
     static constexpr std::string_view IS_SKINNED_MESH = "IS_SKINNED_MESH";
     /// Keyword: colliders are set.

@@ -1,5 +1,7 @@
 #include "PlumoGroomingTool/simulation/SDFColliderCommon.h"
 
+#include "PlumoGroomingTool/Shader/ConstructSignedDistanceFieldKernel.h"
+#include "PlumoGroomingTool/Shader/PropagateSignedDistanceFieldKernel.h"
 #include "PlumoGroomingTool/Shader/SDFColliderProperty.h"
 #include "PlumoGroomingTool/Shader/VerletProperty.h"
 #include "PlumoGroomingTool/runtime/CSThread.h"
@@ -48,6 +50,9 @@ SDFColliderCommon::SDFColliderCommon(engine::Ref<engine::Renderer> renderer,
     constructSignedDistanceFieldKernel = computeShader->findKernel(SDFColliderProperty::CONSTRUCT_KERNEL);
     finalizeSignedDistanceFieldKernel = computeShader->findKernel(SDFColliderProperty::FINALIZE_KERNEL);
     collideWithVerletNodesKernel = computeShader->findKernel(SDFColliderProperty::COLLIDE_KERNEL);
+    if (computeShader->hasKernel(SDFColliderProperty::PROPAGATE_KERNEL)) {
+        propagateSignedDistanceFieldKernel = computeShader->findKernel(SDFColliderProperty::PROPAGATE_KERNEL);
+    }
 }
 
 SDFColliderCommon::GridLayout SDFColliderCommon::computeGrid(const engine::Bounds& bounds,
@@ -72,6 +77,7 @@ SDFColliderCommon::GridLayout SDFColliderCommon::computeGrid(const engine::Bound
 
 void SDFColliderCommon::createSDF(const engine::Transform& transform,
                                   engine::ComputeShader* additionalCompute, int additionalKernel) {
+    built_.valid = false;
     if (!computeShader || !renderer || !meshBaker || !settings) {
         return;
     }
@@ -103,6 +109,10 @@ void SDFColliderCommon::createSDF(const engine::Transform& transform,
         sdf.release();
         sdf = engine::ComputeBuffer(cells, sizeof(float));
     }
+    if (!distanceEstimate.isValid() || distanceEstimate.count() != sdf.count()) {
+        distanceEstimate.release();
+        distanceEstimate = engine::ComputeBuffer(sdf.count(), sizeof(float));
+    }
 
     const int triangles = static_cast<int>(indices.count() / 3);
     const int cellGroups = CSThread::toCsGroupsLarge(static_cast<int>(cells));
@@ -118,17 +128,76 @@ void SDFColliderCommon::createSDF(const engine::Transform& transform,
                              SDFColliderProperty::COLL_MESH_VERTEX_POSITIONS, vertices);
     computeShader->setBuffer(constructSignedDistanceFieldKernel, SDFColliderProperty::SIGNED_DISTANCE_FIELD,
                              sdf);
-    computeShader->dispatch(constructSignedDistanceFieldKernel, CSThread::toCsGroupsLarge(triangles), 1, 1);
+    // Small groups: a mesh of a few thousand triangles still spreads over every core.
+    computeShader->dispatch(constructSignedDistanceFieldKernel,
+                            (triangles + ConstructSignedDistanceFieldKernel::GROUP_SIZE - 1) /
+                                ConstructSignedDistanceFieldKernel::GROUP_SIZE,
+                            1, 1);
+
+    if (propagateSignedDistanceFieldKernel >= 0) {
+        const int kernel = propagateSignedDistanceFieldKernel;
+        computeShader->setBuffer(kernel, SDFColliderProperty::SIGNED_DISTANCE_FIELD, sdf);
+        computeShader->setBuffer(kernel, SDFColliderProperty::DISTANCE_ESTIMATE, distanceEstimate);
+        for (int axis = 0; axis < 3; ++axis) {
+            computeShader->setInt(SDFColliderProperty::PROPAGATION_AXIS, axis);
+            const auto rows = static_cast<int>(gridCells / static_cast<std::size_t>(grid.cells(axis)));
+            computeShader->dispatch(kernel,
+                                    (rows + PropagateSignedDistanceFieldKernel::GROUP_SIZE - 1) /
+                                        PropagateSignedDistanceFieldKernel::GROUP_SIZE,
+                                    1, 1);
+        }
+        computeShader->setBuffer(finalizeSignedDistanceFieldKernel, SDFColliderProperty::DISTANCE_ESTIMATE,
+                                 distanceEstimate);
+    }
 
     computeShader->setBuffer(finalizeSignedDistanceFieldKernel, SDFColliderProperty::SIGNED_DISTANCE_FIELD,
                              sdf);
     computeShader->dispatch(finalizeSignedDistanceFieldKernel, cellGroups, 1, 1);
 
+    built_ = {true,
+              meshBaker->deformationVersion(),
+              transform.localToWorldMatrix(),
+              transform.lossyScale(),
+              settings->sdfColliderResolution,
+              settings->extraPaddingInCells,
+              settings->gridAllocationMultiplier,
+              grid};
+    computeShader->setMatrix(SDFColliderProperty::FIELD_FROM_WORLD, glm::mat4(1.0f));
     if (additionalCompute != nullptr) {
-        additionalCompute->setFloat(SDFColliderProperty::COLLISION_MARGIN, settings->colliderSkinWidth);
-        sendValuesToCompute(*additionalCompute, additionalKernel, grid.origin, grid.cellSize, grid.numCellsX,
-                            grid.numCellsY, grid.numCellsZ);
+        handOver(*additionalCompute, additionalKernel, glm::mat4(1.0f));
     }
+}
+
+bool SDFColliderCommon::updateSDF(const engine::Transform& transform,
+                                  engine::ComputeShader* additionalCompute, int additionalKernel) {
+    const auto near = [](const glm::vec3& a, const glm::vec3& b) {
+        return glm::all(glm::lessThanEqual(glm::abs(a - b), 1e-5f * glm::max(glm::abs(a), glm::vec3(1.0f))));
+    };
+    const bool fits = built_.valid && sdf.isValid() && meshBaker && settings && computeShader &&
+                      meshBaker->deformationVersion() == built_.deformationVersion &&
+                      settings->sdfColliderResolution == built_.resolution &&
+                      settings->extraPaddingInCells == built_.padding &&
+                      settings->gridAllocationMultiplier == built_.allocation &&
+                      near(transform.lossyScale(), built_.scale);
+    if (!fits) {
+        createSDF(transform, additionalCompute, additionalKernel);
+        return true;
+    }
+    const glm::mat4 fieldFromWorld = built_.localToWorld * transform.worldToLocalMatrix();
+    computeShader->setMatrix(SDFColliderProperty::FIELD_FROM_WORLD, fieldFromWorld);
+    if (additionalCompute != nullptr) {
+        handOver(*additionalCompute, additionalKernel, fieldFromWorld);
+    }
+    return false;
+}
+
+void SDFColliderCommon::handOver(engine::ComputeShader& compute, int kernel,
+                                 const glm::mat4& fieldFromWorld) const {
+    const SignedDistanceGrid& grid = built_.grid;
+    compute.setFloat(SDFColliderProperty::COLLISION_MARGIN, settings->colliderSkinWidth);
+    sendValuesToCompute(compute, kernel, grid.origin, grid.cellSize, grid.numCellsX, grid.numCellsY,
+                        grid.numCellsZ);
+    compute.setMatrix(SDFColliderProperty::FIELD_FROM_WORLD, fieldFromWorld);
 }
 
 void SDFColliderCommon::sendValuesToCompute(engine::ComputeShader& compute, int kernel,
@@ -163,8 +232,11 @@ void SDFColliderCommon::collideWith(const engine::ComputeBuffer& verletNodes,
 }
 
 void SDFColliderCommon::dispose() {
+    built_ = {};
     sdf.release();
     sdf = {};
+    distanceEstimate.release();
+    distanceEstimate = {};
 }
 
 void SDFColliderCommon::warnOnce(const std::string& text) {

@@ -5,6 +5,7 @@
 #include "engine/gpu/ComputeBuffer.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
@@ -50,12 +51,17 @@ public:
     std::shared_ptr<engine::ComputeShader> computeShader;
     /// One 32-bit value per grid cell.
     engine::ComputeBuffer sdf;
+    /// One float per cell of `sdf`: the distance transform's working values while a field is built.
+    engine::ComputeBuffer distanceEstimate;
     /// The renderer whose world bounds define the grid.
     engine::Ref<engine::Renderer> renderer;
     int initializeSignedDistanceFieldKernel = -1;
     int constructSignedDistanceFieldKernel = -1;
     int finalizeSignedDistanceFieldKernel = -1;
     int collideWithVerletNodesKernel = -1;
+    /// Spreads the distances near the surface over the grid, one axis per dispatch (-1 when the compute
+    /// shader has no such kernel: the field then ends at the band around the surface).
+    int propagateSignedDistanceFieldKernel = -1;
     /// Supplies the baked vertex buffer and the index buffer.
     std::shared_ptr<MeshBaker> meshBaker;
     /// Resolution, padding, allocation factor, skin width and forward collision.
@@ -67,6 +73,13 @@ public:
     /// Builds the field of the baker's current mesh placed by `transform`; with `additionalCompute`, hands
     /// the grid, the field and "collisionMargin" to it and `additionalKernel`.
     void createSDF(const engine::Transform& transform, engine::ComputeShader* additionalCompute,
+                   int additionalKernel);
+    /// `createSDF` when the field no longer fits the mesh: before the first build, after the baker's
+    /// `deformationVersion` advanced, or when the grid settings (resolution, padding, allocation factor) or
+    /// the scale of `transform` changed. Otherwise keeps the field and hands it to `additionalCompute` with
+    /// the rigid motion of `transform` since the build ("g_FieldFromWorld"), so the kernels move their query
+    /// points into the field instead. Returns true when it built.
+    bool updateSDF(const engine::Transform& transform, engine::ComputeShader* additionalCompute,
                    int additionalKernel);
     /// Sets the grid on `compute` and binds the field on `kernel` as "g_SignedDistanceField" and
     /// "g_SignedDistanceField_read_only".
@@ -80,9 +93,24 @@ public:
     void dispose();
 
 private:
+    /// What the last build was made from.
+    struct Build {
+        bool valid = false;
+        std::uint64_t deformationVersion = 0;
+        glm::mat4 localToWorld{1.0f};
+        glm::vec3 scale{1.0f};
+        int resolution = 0;
+        float padding = 0.0f;
+        float allocation = 0.0f;
+        SignedDistanceGrid grid;
+    };
+
     /// Logs once why no field can be built.
     void warnOnce(const std::string& text);
+    /// Hands the built field to `compute` and `kernel` with the motion `fieldFromWorld`.
+    void handOver(engine::ComputeShader& compute, int kernel, const glm::mat4& fieldFromWorld) const;
 
+    Build built_;
     bool warned_ = false;
 };
 

@@ -111,6 +111,8 @@ void VerletSimulation::stepRelaxAndCollision(int strandsCount, int strandNodesCo
     compute->setInt(VerletProperty::NEAREST_POW, threadsPerStrand);
     compute->setInt(VerletProperty::STRAND_POINTS_COUNT, strandNodesCount);
     compute->setInt(VerletProperty::LAYER_STRANDS_COUNT, strandsCount);
+    compute->setInt(VerletProperty::GUIDE_STRIDE,
+                    static_cast<int>(std::clamp<std::uint32_t>(simulationSettings.guideStride, 1, 1u << 20)));
     compute->setKeyword(VerletProperty::COLLIDE_WITH_SOURCE_MESH,
                         simulationSettings.isVerletColliderEnabled());
     compute->setKeyword(VerletProperty::USE_FORWARD_COLLISION, simulationSettings.useForwardCollision);

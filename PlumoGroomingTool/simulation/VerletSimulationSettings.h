@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <memory>
 
@@ -25,6 +26,11 @@ public:
     bool isFirstNodeFixed = false;         ///< pins the first node of every strand (sent as 1 or 0)
     float keepShapeStrength = 0.0f;        ///< read by curve hair only
     bool isUnsupportedSDFPlatform = false; ///< a stored setting: SDF collision must not run
+    /// Simulation level of detail: 1 simulates every strand; k > 1 simulates only every k-th strand of a
+    /// layer (its guide strands, layer strands 0, k, 2k, ...) and moves each of the k − 1 strands after a
+    /// guide by that guide's node displacements from rest, on top of the strand's own rest shape, then keeps
+    /// it out of the colliders. 0 counts as 1.
+    std::uint32_t guideStride = 1;
 
     bool isVerletColliderEnabled() const {
         return collideWithSourceMesh && enableMovement && !isUnsupportedSDFPlatform;

@@ -1,23 +1,26 @@
 // The grooming-shop game: a window when a display exists, headless otherwise.
-#include "content/pets/PetFiles.h"
+#include "apps/CommandLine.h"
 #include "content/scenes/GameScenes.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/gpu/ComputeDevice.h"
 #include "engine/render/gl/RenderSystem.h"
 #include "engine/services/SocialSdk.h"
 #include "engine/storage/DataFolder.h"
+#include "game/core/DataManager.h"
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <thread>
 
 namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kHeadlessDefaultFrames = 600;
-// An autoplayed day quits by itself when it ends; this only stops a day that could not finish.
+// Autoplayed days quit by themselves when they end; this (per day) only stops a day that could not finish.
 constexpr int kAutoplayFrameLimit = 36000;
 
 struct Options {
@@ -29,7 +32,8 @@ struct Options {
     std::string socialAppId;
     std::string screenshot;
     bool autoplay = false;
-    float furDetail = 1.0f;
+    int days = 1;
+    std::string captureDir;
 };
 
 /// Starts the renderer: a window unless `headless`, falling back to headless when no window opens.
@@ -58,30 +62,37 @@ int main(int argc, char** argv) {
     cli.add_flag("--headless", options.headless, "Run without a window (chosen by itself without a display)");
     cli.add_option("--frames", options.frames, "Run N frames, then quit through the quit path")
         ->check(CLI::Range(1, 100000000));
-    cli.add_option("--data-dir", options.dataDir, "Folder for saves and preferences");
+    cli.add_option("--data-dir", options.dataDir, "Folder for saves and preferences")
+        ->check(CLI::Validator([](std::string& dir) { return dir.empty() ? "is empty" : ""; }, "FOLDER"));
     cli.add_option("--seed", options.seed, "Seed of the random generator");
     cli.add_option("--fixed-step", options.fixedStep, "Game time per frame in seconds instead of the clock")
-        ->check(CLI::Range(0.0001f, 1.0f));
-    cli.add_flag("--autoplay", options.autoplay, "Play the day by itself through pointer input, then quit");
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                // std::stof reads "nan" and "inf", which no range comparison refuses.
+                float step = 0.0f;
+                return CLI::detail::lexical_cast(text, step) && step >= 0.0001f && step <= 1.0f
+                           ? ""
+                           : "is not a number of seconds in [0.0001, 1]";
+            },
+            "SECONDS"));
+    cli.add_flag("--autoplay", options.autoplay, "Play by itself through pointer input, then quit");
+    cli.add_option("--days", options.days, "Days --autoplay plays in this process, through NEXT DAY")
+        ->check(CLI::Range(1, 1000));
+    cli.add_option("--capture-dir", options.captureDir,
+                   "Save a PNG here at each step's start and end and at every menu change");
     cli.add_option("--screenshot", options.screenshot,
                    "Save the last frame as this PNG file when the run ends");
-    cli.add_option("--fur-detail", options.furDetail,
-                   "Share of the pets' fur strands drawn, 0.01 to 1 (fewer, wider strands are cheaper)")
-        ->check(CLI::Range(0.01f, 1.0f));
     // The client token is a secret: it comes from the environment only, never from the command line.
     cli.add_option("--social-app-id", options.socialAppId,
                    "Social SDK app identifier (else $GROOMING_SHOP_SOCIAL_APP_ID; the client token is read "
                    "from $GROOMING_SHOP_SOCIAL_CLIENT_TOKEN)");
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return cli.exit(e);
-    } catch (const CLI::ParseError& e) {
-        std::cerr << "error: " << e.what() << "\n\n" << cli.help();
-        return kUsageError;
+    plumo::apps::addVersionFlag(cli, "grooming-shop");
+    if (const auto status = plumo::apps::parseCommandLine(cli, argc, argv)) {
+        return *status;
     }
+    // The fur kernels leave one core to the frame loop and the software rasteriser.
+    engine::ComputeDevice::setThreadBudget(static_cast<int>(std::thread::hardware_concurrency()) - 1);
 
-    content::PetFiles::setFurDetail(options.furDetail);
     if (!options.dataDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(options.dataDir, ec);
@@ -91,6 +102,17 @@ int main(int argc, char** argv) {
             return kUsageError;
         }
         engine::DataFolder::set(options.dataDir);
+    }
+
+    if (!options.captureDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.captureDir, ec);
+        if (!std::filesystem::is_directory(options.captureDir)) {
+            std::cerr << "error: --capture-dir " << options.captureDir
+                      << " is not a folder that can be used\n\n"
+                      << cli.help();
+            return kUsageError;
+        }
     }
 
     if (!options.socialAppId.empty()) {
@@ -113,7 +135,7 @@ int main(int argc, char** argv) {
     if (options.frames > 0) {
         config.maxFrames = options.frames;
     } else if (config.headless) {
-        const int limit = options.autoplay ? kAutoplayFrameLimit : kHeadlessDefaultFrames;
+        const int limit = options.autoplay ? kAutoplayFrameLimit * options.days : kHeadlessDefaultFrames;
         config.maxFrames = limit;
         engine::Log::info(
             fmt::format("Headless run without --frames: stopping after {} frames at most.", limit));
@@ -123,9 +145,14 @@ int main(int argc, char** argv) {
     engine::Log::info(fmt::format("Grooming Shop starting ({}), data folder {}",
                                   config.headless ? "headless" : "window",
                                   engine::DataFolder::resolve().string()));
-    content::registerGameScenes(options.autoplay);
+    content::registerGameScenes(
+        {.autoplay = options.autoplay, .days = options.days, .captureDir = options.captureDir});
     engine::SceneManager::loadScene(0);
     int status = app.run();
+    if (const std::string& error = DataManager::saveError(); !error.empty()) {
+        std::cerr << "error: the game could not be saved: " << error << "\n";
+        status = status == 0 ? 1 : status;
+    }
     if (!options.screenshot.empty() && !engine::RenderSystem::savePng(options.screenshot)) {
         status = 1;
     }

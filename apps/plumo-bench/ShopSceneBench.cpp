@@ -61,7 +61,7 @@ int runShopSceneBench(int frames, bool json, const std::string& screenshot, std:
     int exitCode = 0;
     {
         engine::Application app(config);
-        content::registerGameScenes(true);
+        content::registerGameScenes({.autoplay = true});
         Stamps stamps;
         engine::ScopedFrameHook begin(engine::FramePhase::BeginFrame, [&] { stamps.begin = Clock::now(); });
         engine::ScopedFrameHook end(engine::FramePhase::Render, [&] { stamps.renderEnd = Clock::now(); });

@@ -3,6 +3,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
@@ -21,6 +22,9 @@
 
 namespace content {
 namespace {
+
+/// Days the autoplayers of this process finished (each day's scene has its own player).
+int daysPlayed = 0;
 
 bool shown(const engine::GameObject* object) {
     return object && object->activeInHierarchy();
@@ -46,6 +50,10 @@ std::optional<glm::vec2> petOnScreen() {
 
 void AutoPlayer::update() {
     if (finished_) {
+        // The last day's card stays up a moment before the game quits.
+        if (engine::Time::time() >= quitAt_) {
+            engine::Application::current()->quit();
+        }
         return;
     }
     if (tapped_) {
@@ -56,12 +64,27 @@ void AutoPlayer::update() {
     LevelsManager& levels = *LevelsManager::instance();
     MenuManager& menu = *MenuManager::instance();
     if (levels.finishedCurrentLevel && shown(menu.gameFinishedPanel.get())) {
-        release();
-        finishDay();
+        if (!reported_) {
+            release();
+            finishDay();
+        } else if (!nextDayTapped_) {
+            const engine::Transform* card = menu.gameFinishedPanel->transform().find("Card");
+            const engine::Transform* next = card ? card->find("Next day") : nullptr;
+            if (next) {
+                nextDayTapped_ = true;
+                tap(next->gameObject());
+            }
+        }
         return;
     }
     if (shown(menu.tapToStartButton.get())) {
-        tap(*menu.tapToStartButton);
+        // A player reads the request first.
+        if (!requestShownAt_) {
+            requestShownAt_ = engine::Time::time();
+        } else if (engine::Time::time() - *requestShownAt_ >= readSeconds) {
+            requestShownAt_.reset();
+            tap(*menu.tapToStartButton);
+        }
         return;
     }
     const LevelController* level =
@@ -72,8 +95,18 @@ void AutoPlayer::update() {
         release();
         return;
     }
-    if (stepDone() && menu.phaseDoneButton && shown(&menu.phaseDoneButton->gameObject())) {
-        tap(menu.phaseDoneButton->gameObject());
+    // A player works on a moment after the step's target is reached, then presses the button.
+    if (!stepDone() || !menu.phaseDoneButton || !shown(&menu.phaseDoneButton->gameObject())) {
+        stepDoneAt_.reset();
+    } else if (!stepDoneAt_) {
+        stepDoneAt_ = engine::Time::time();
+    } else if (engine::Time::time() - *stepDoneAt_ >= finishSeconds) {
+        if (held_) {
+            release(); // the finger lifts off the pet, then taps the button
+        } else {
+            stepDoneAt_.reset();
+            tap(menu.phaseDoneButton->gameObject());
+        }
         return;
     }
     dragOverPet();
@@ -131,11 +164,14 @@ bool AutoPlayer::stepDone() {
 }
 
 void AutoPlayer::finishDay() {
-    finished_ = true;
+    reported_ = true;
     engine::Log::info(fmt::format("Autoplay: day {} finished with {} in the till.",
                                   LevelsManager::instance()->currentLevel() - 1,
                                   MoneyManager::instance()->currentMoney()));
-    engine::Application::current()->quit();
+    if (++daysPlayed >= days) {
+        finished_ = true;
+        quitAt_ = engine::Time::time() + cardSeconds;
+    }
 }
 
 } // namespace content

@@ -13,13 +13,22 @@ namespace content {
 
 /// Plays a day by itself, only through pointer input as a player would give it: it taps the start button
 /// when a customer shows a request, drags the step's tool to and fro over the pet until the step-done
-/// button may be pressed, taps it, and so on; when the day is over it reports the result and quits the
-/// application. With the fixed frame step of a headless run every run plays the same.
+/// button may be pressed, taps it, and so on; when a day is over it reports the result and taps the
+/// next-day button, until it has played `days` days in this process; then it quits the application. With the
+/// fixed frame step of a headless run every run plays the same.
 class AutoPlayer : public engine::Component {
 public:
     /// Frames the pointer moves one way in the to-and-fro drag, and pixels per frame.
     int dragFrames = 6;
     float dragPixels = 8.0f;
+    /// Seconds the request is shown before the start button is tapped.
+    float readSeconds = 1.0f;
+    /// Seconds the last day's card is shown before quitting.
+    float cardSeconds = 0.5f;
+    /// Seconds the tool keeps working after a step's target is reached, before the step-done tap.
+    float finishSeconds = 0.4f;
+    /// Days to play in this process before quitting.
+    int days = 1;
 
     void update() override;
 
@@ -31,12 +40,18 @@ private:
     void release();
     /// Whether the current step's progress has reached its target.
     static bool stepDone();
+    /// Reports the finished day; quits once `days` days are played.
     void finishDay();
 
     std::optional<glm::vec2> held_;
     bool tapped_ = false;
     int dragFrame_ = 0;
+    std::optional<float> requestShownAt_;
+    std::optional<float> stepDoneAt_;
+    bool reported_ = false;
+    bool nextDayTapped_ = false;
     bool finished_ = false;
+    float quitAt_ = 0.0f;
 };
 
 } // namespace content

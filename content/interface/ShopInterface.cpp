@@ -1,5 +1,7 @@
 #include "content/interface/ShopInterface.h"
 
+#include "content/interface/DayResults.h"
+#include "content/interface/Pictures.h"
 #include "content/templates/Props.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
@@ -10,6 +12,7 @@
 #include "engine/ui/UIRect.h"
 #include "game/levels/LevelsManager.h"
 #include "game/presentation/MenuManager.h"
+#include "game/tools/GroomingElementType.h"
 
 #include <functional>
 #include <vector>
@@ -80,41 +83,54 @@ engine::Slider& bar(Transform& parent, const char* name, glm::vec2 anchor, glm::
     return slider;
 }
 
+/// The balance with its coin in the upper left corner; returns the coin.
+GameObject& addMoneyCounter(Transform& view, engine::Ref<engine::Text>& moneyLabel) {
+    GameObject& coin = element(view, "Coin", {0.06f, 0.95f}, {90.0f, 90.0f});
+    picture(coin, glm::vec4(1.0f)).sprite = Pictures::coin();
+    engine::Text& money = label(element(view, "Money", {0.2f, 0.95f}, {220.0f, 90.0f}), "0", 64.0f);
+    money.alignment = engine::TextAlignment::MiddleLeft;
+    moneyLabel = money;
+    return coin;
+}
+
 void buildShopView(MenuManager& menu, Transform& root, engine::Text*& dayLabel) {
     GameObject& shop = layer(root, "Shop view");
     menu.shopUIHolder = shop;
-    menu.moneyLabelOnShoop =
-        label(element(shop.transform(), "Money", {0.2f, 0.95f}, {360.0f, 90.0f}), "0", 64.0f);
+    addMoneyCounter(shop.transform(), menu.moneyLabelOnShoop);
     dayLabel = &label(element(shop.transform(), "Day", {0.5f, 0.95f}, {400.0f, 90.0f}), "DAY 1", 72.0f);
 
-    GameObject& bubble = element(shop.transform(), "Speech bubble", {0.5f, 0.74f}, {420.0f, 300.0f});
+    // The bubble comes up when a customer reaches the counter with a request.
+    GameObject& bubble = element(shop.transform(), "Speech bubble", {0.73f, 0.78f}, {400.0f, 360.0f});
     picture(bubble, kPanelColour);
     menu.speakBubbleHolder = bubble;
     menu.bubbleGoalImage =
-        picture(element(bubble.transform(), "Goal", {0.5f, 0.5f}, {240.0f, 240.0f}), glm::vec4(1.0f));
+        picture(element(bubble.transform(), "Goal", {0.5f, 0.58f}, {250.0f, 250.0f}), glm::vec4(1.0f));
+    menu.bubbleGoalLabel =
+        label(element(bubble.transform(), "Goal name", {0.5f, 0.12f}, {420.0f, 70.0f}), "", 52.0f);
+    bubble.setActive(false);
 
     menu.tapToStartButton =
         button(shop.transform(), "Start", "TAP TO START", {0.5f, 0.12f}, {640.0f, 180.0f}, [] {
             LevelsManager::instance()->StartGroomingProcess();
         }).gameObject();
+    menu.tapToStartButton->setActive(false);
 }
 
 GameObject& buildPlayView(MenuManager& menu, Transform& root, engine::Slider*& stepProgress,
                           std::vector<engine::Image*>& stageIcons, GameObject*& cashIcon) {
     GameObject& play = layer(root, "Play view");
     menu.gamePlayPanel = play;
-    menu.moneyLabel = label(element(play.transform(), "Money", {0.2f, 0.95f}, {360.0f, 90.0f}), "0", 64.0f);
-    GameObject& coin = element(play.transform(), "Coin", {0.06f, 0.95f}, {80.0f, 80.0f});
-    menu.coinIcon = picture(coin, {0.98f, 0.80f, 0.20f, 1.0f});
+    GameObject& coin = addMoneyCounter(play.transform(), menu.moneyLabel);
+    menu.coinIcon = coin.getComponent<engine::Image>();
     cashIcon = &coin;
-    menu.progressSlider = bar(play.transform(), "Run progress", {0.5f, 0.985f}, {600.0f, 20.0f});
-    menu.topSliderCircle = element(play.transform(), "Top marker", {0.8f, 0.985f}, {40.0f, 40.0f});
 
     GameObject& stages = element(play.transform(), "Stages", {0.5f, 0.88f}, {560.0f, 110.0f});
     menu.groomingStagesHolder = stages;
     for (int i = 0; i < 4; ++i) {
-        GameObject& icon = element(stages.transform(), "Stage", {0.125f + 0.25f * i, 0.5f}, {100.0f, 100.0f});
+        GameObject& icon = element(stages.transform(), "Stage", {0.125f + 0.25f * i, 0.5f}, {110.0f, 110.0f});
         stageIcons.push_back(&picture(icon, glm::vec4(1.0f)));
+        picture(element(icon.transform(), "Pictogram", {0.5f, 0.5f}, {76.0f, 76.0f}), glm::vec4(1.0f))
+            .sprite = Pictures::stepPictogram(static_cast<GroomingElementType>(i));
     }
     GameObject& progress = element(play.transform(), "Step progress", {0.5f, 0.81f}, {700.0f, 40.0f});
     menu.groomingProgressHolder = progress;
@@ -147,11 +163,20 @@ void buildResultViews(MenuManager& menu, Transform& root) {
     menu.gameFinishedPanel = finished;
     GameObject& card = element(finished.transform(), "Card", {0.5f, 0.55f}, {800.0f, 700.0f});
     picture(card, kPanelColour);
-    label(element(card.transform(), "Title", {0.5f, 0.85f}, {700.0f, 100.0f}), "DAY COMPLETE", 80.0f);
-    menu.earnedMoneyLabel =
-        label(element(card.transform(), "Earned", {0.5f, 0.6f}, {700.0f, 80.0f}), "", 64.0f);
-    menu.finalScoreLabel =
-        label(element(card.transform(), "Score", {0.5f, 0.45f}, {700.0f, 80.0f}), "", 64.0f);
+    label(element(card.transform(), "Title", {0.5f, 0.86f}, {700.0f, 100.0f}), "DAY COMPLETE", 80.0f);
+    auto& results = root.gameObject().addComponent<DayResults>();
+    const auto row = [&card](const char* caption, float height) -> engine::Text& {
+        GameObject& line = element(card.transform(), caption, {0.5f, height}, {600.0f, 80.0f});
+        label(line, caption, 56.0f).alignment = engine::TextAlignment::MiddleLeft;
+        engine::Text& value = label(layer(line.transform(), "Value"), "", 60.0f);
+        value.alignment = engine::TextAlignment::MiddleRight;
+        return value;
+    };
+    menu.earnedMoneyLabel = row("Earned", 0.68f);
+    picture(element(card.transform(), "Coin", {0.93f, 0.68f}, {64.0f, 64.0f}), glm::vec4(1.0f)).sprite =
+        Pictures::coin();
+    results.customersLabel = row("Customers", 0.55f);
+    menu.finalScoreLabel = row("Score", 0.42f);
     button(card.transform(), "Next day", "NEXT DAY", {0.5f, 0.15f}, {560.0f, 160.0f},
            [] { MenuManager::instance()->NextLevel(); });
 
@@ -172,12 +197,12 @@ void buildOverlays(MenuManager& menu, Transform& root) {
     menu.highscoreHolder = highscore;
     highscore.setActive(false);
 
-    GameObject& emoji = element(root, "Emoji", {0.5f, 0.62f}, {220.0f, 220.0f});
+    GameObject& emoji = element(root, "Emoji", {0.74f, 0.6f}, {200.0f, 200.0f});
     menu.emojiExpressionHolder = emoji;
     emoji.setActive(false);
     menu.emojiExpressionImg = picture(emoji, glm::vec4(1.0f));
-    menu.happyEmoji = {swatch({0.35f, 0.80f, 0.35f, 1.0f})};
-    menu.angryEmoji = {swatch({0.90f, 0.30f, 0.25f, 1.0f})};
+    menu.happyEmoji = Pictures::emoji(true);
+    menu.angryEmoji = Pictures::emoji(false);
 
     GameObject& overlay = layer(root, "Transition overlay");
     picture(overlay, {1.0f, 1.0f, 1.0f, 0.35f});

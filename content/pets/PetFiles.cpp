@@ -36,29 +36,7 @@ const engine::Mesh* bodyMesh(const engine::GltfModel& model) {
     return nullptr;
 }
 
-float furDetail = 1.0f;
-
-/// Keeps every strand in 1 / `detail` of each layer (clump guides stay), widening the kept ones.
-void thin(PlumoGroomingTool::FurContainer& container, float detail) {
-    const float widen = std::min(1.0f / std::sqrt(detail), 1.5f);
-    for (const auto& layer : container.layerStrandsList) {
-        std::vector<PlumoGroomingTool::HairStrand> kept;
-        const auto strands = layer->layerHairStrands.get();
-        for (std::size_t i = 0; i < strands->size(); ++i) {
-            if (std::floor(static_cast<float>(i + 1) * detail) > std::floor(static_cast<float>(i) * detail)) {
-                kept.push_back((*strands)[i]);
-                kept.back().scaleMatrix.z *= widen;
-            }
-        }
-        layer->layerHairStrands = std::move(kept);
-    }
-}
-
 } // namespace
-
-void PetFiles::setFurDetail(float detail) {
-    furDetail = std::clamp(detail, 0.01f, 1.0f);
-}
 
 std::filesystem::path PetFiles::directory() {
     return PLUMO_PET_FILES_DIR;
@@ -140,9 +118,6 @@ std::shared_ptr<PlumoGroomingTool::FurContainer> PetFiles::fur(const PetBlueprin
             fmt::format("The pet fur \"{}\" could not be loaded ({}); it is generated instead.",
                         file.string(), status.error()));
         container = PetFur::generate(blueprint, *mesh);
-    }
-    if (furDetail < 1.0f) {
-        thin(*container, furDetail);
     }
     loaded.emplace(blueprint.name, container);
     return container;

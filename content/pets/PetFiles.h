@@ -31,11 +31,6 @@ public:
     /// (with a report) when the file is missing or cannot be used. Null for a pet without fur.
     static std::shared_ptr<PlumoGroomingTool::FurContainer> fur(const PetBlueprint& blueprint);
 
-    /// Share of each fur asset's strands that `fur` keeps, 0 < detail <= 1 (1 by default): a lower detail
-    /// keeps every strand in 1 / detail, a little wider. Takes effect for fur
-    /// assets not loaded yet; a value out of range is clamped.
-    static void setFurDetail(float detail);
-
     /// The model generated in memory, as the generator writes it.
     static engine::Result<engine::GltfModel> generatedModel(const PetBlueprint& blueprint);
 };

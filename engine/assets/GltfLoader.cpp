@@ -1,5 +1,6 @@
 #include "engine/assets/GltfLoader.h"
 
+#include "engine/anim/AnimationClip.h"
 #include "engine/assets/ImageLoader.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <optional>
@@ -44,6 +46,7 @@ enum class Numbers {
     FloatOrUnorm, ///< floats, or normalised unsigned bytes or shorts
     Index,        ///< unsigned bytes, shorts or ints
     Joint,        ///< unsigned bytes or shorts
+    FloatOrNorm,  ///< floats, or normalised bytes or shorts, signed or not
 };
 
 bool allows(Numbers numbers, int type, bool normalized) {
@@ -58,6 +61,10 @@ bool allows(Numbers numbers, int type, bool normalized) {
         return !normalized && (smallUnsigned || type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT);
     case Numbers::Joint:
         return !normalized && smallUnsigned;
+    case Numbers::FloatOrNorm:
+        return type == TINYGLTF_COMPONENT_TYPE_FLOAT ||
+               (normalized && (smallUnsigned || type == TINYGLTF_COMPONENT_TYPE_BYTE ||
+                               type == TINYGLTF_COMPONENT_TYPE_SHORT));
     }
     return false;
 }
@@ -72,6 +79,8 @@ std::string_view describe(Numbers numbers) {
         return "unsigned bytes, shorts or ints";
     case Numbers::Joint:
         return "unsigned bytes or shorts";
+    case Numbers::FloatOrNorm:
+        return "floats or normalised bytes or shorts";
     }
     return {};
 }
@@ -121,13 +130,29 @@ std::string describeType(int type) {
 
 /// Byte size of the component types `allows` lets through.
 std::size_t componentSize(int type) {
-    return type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE    ? 1
-           : type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT ? 2
-                                                            : 4;
+    switch (type) {
+    case TINYGLTF_COMPONENT_TYPE_BYTE:
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+        return 1;
+    case TINYGLTF_COMPONENT_TYPE_SHORT:
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+        return 2;
+    default:
+        return 4;
+    }
 }
 
 double component(const unsigned char* bytes, int type, bool normalized) {
     switch (type) {
+    case TINYGLTF_COMPONENT_TYPE_BYTE: {
+        const auto value = static_cast<std::int8_t>(bytes[0]);
+        return normalized ? std::max(value / 127.0, -1.0) : value;
+    }
+    case TINYGLTF_COMPONENT_TYPE_SHORT: {
+        std::int16_t value = 0;
+        std::memcpy(&value, bytes, sizeof value);
+        return normalized ? std::max(value / 32767.0, -1.0) : value;
+    }
     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
         return normalized ? bytes[0] / 255.0 : bytes[0];
     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
@@ -216,8 +241,49 @@ std::string expandFilePath(const std::string& path, void*) {
     return path;
 }
 
+/// The contents of `path` when it is a file of at most `GltfLoader::kMaxFileBytes` (checked before and while
+/// reading: a file may grow, and a device like /dev/zero never ends).
+Result<Bytes> readLimited(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) {
+        return Result<Bytes>::failure(StorageError::Missing, fmt::format("{} does not exist", path.string()));
+    }
+    auto tooLarge = [&] {
+        return Result<Bytes>::failure(
+            StorageError::Unreadable,
+            fmt::format("{} is larger than {} MiB", path.string(), GltfLoader::kMaxFileBytes >> 20));
+    };
+    if (!std::filesystem::is_regular_file(status)) {
+        return Result<Bytes>::failure(StorageError::Unreadable,
+                                      fmt::format("{} is not a file", path.string()));
+    }
+    if (std::filesystem::file_size(path, error) > GltfLoader::kMaxFileBytes && !error) {
+        return tooLarge();
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return Result<Bytes>::failure(StorageError::Unreadable, fmt::format("Cannot read {}", path.string()));
+    }
+    Bytes bytes;
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    while (in) {
+        const std::size_t start = bytes.size();
+        bytes.resize(start + kChunk);
+        in.read(reinterpret_cast<char*>(bytes.data() + start), static_cast<std::streamsize>(kChunk));
+        bytes.resize(start + static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > GltfLoader::kMaxFileBytes) {
+            return tooLarge();
+        }
+    }
+    if (in.bad()) {
+        return Result<Bytes>::failure(StorageError::Unreadable, fmt::format("Cannot read {}", path.string()));
+    }
+    return bytes;
+}
+
 bool readWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& path, void*) {
-    auto bytes = AtomicFile::read(path);
+    auto bytes = readLimited(path);
     if (!bytes) {
         *err = bytes.error();
         return false;
@@ -323,6 +389,7 @@ public:
         readMeshes();
         readSkins();
         bindNodes();
+        readAnimations();
         return std::move(model_);
     }
 
@@ -521,6 +588,7 @@ private:
         if (!scene) {
             fail("the default scene {} does not exist", index);
         }
+        model_.scene = index;
         for (int n : scene->nodes) {
             const GltfModel::Node* node = item(model_.nodes, n);
             if (!node) {
@@ -710,6 +778,9 @@ private:
 
     GltfModel::MeshEntry readMesh(int index) {
         const tinygltf::Mesh& source = gltf_.meshes[static_cast<std::size_t>(index)];
+        if (source.primitives.empty()) {
+            fail("mesh {} has no primitives (an array of objects)", index);
+        }
         GltfModel::MeshEntry entry;
         entry.mesh = std::make_shared<Mesh>(source.name.empty() ? fmt::format("Mesh{}", index) : source.name);
         std::vector<Primitive> parts;
@@ -1090,6 +1161,119 @@ private:
         return chain[lowest];
     }
 
+    // ---- Animations ----
+
+    void readAnimations() {
+        for (std::size_t a = 0; a < gltf_.animations.size(); ++a) {
+            const tinygltf::Animation& source = gltf_.animations[a];
+            auto clip = std::make_shared<AnimationClip>();
+            clip->name = source.name.empty() ? fmt::format("Animation{}", a) : source.name;
+            for (std::size_t c = 0; c < source.channels.size(); ++c) {
+                const std::string where = fmt::format("channel {} of animation {}", c, a);
+                if (auto channel = readChannel(source, source.channels[c], where)) {
+                    clip->channels.push_back(std::move(*channel));
+                }
+            }
+            model_.animations.push_back(std::move(clip));
+        }
+    }
+
+    std::optional<AnimationClip::Channel> readChannel(const tinygltf::Animation& animation,
+                                                      const tinygltf::AnimationChannel& source,
+                                                      const std::string& where) const {
+        static const std::map<std::string, AnimationPath> kPaths = {
+            {"translation", AnimationPath::Translation},
+            {"rotation", AnimationPath::Rotation},
+            {"scale", AnimationPath::Scale},
+            {"weights", AnimationPath::BlendShapeWeights}};
+        const auto path = kPaths.find(source.target_path);
+        if (path == kPaths.end()) {
+            Log::warning(fmt::format("Model '{}': {} animates \"{}\", which is not read; skipped.",
+                                     model_.name, where, source.target_path));
+            return std::nullopt;
+        }
+        if (source.target_node < 0) {
+            Log::warning(fmt::format("Model '{}': {} has no target node; skipped.", model_.name, where));
+            return std::nullopt;
+        }
+        const GltfModel::Node* node = item(model_.nodes, source.target_node);
+        if (!node) {
+            fail("{} targets node {}, which does not exist", where, source.target_node);
+        }
+        const tinygltf::AnimationSampler* sampler = item(animation.samplers, source.sampler);
+        if (!sampler) {
+            fail("{} refers to sampler {}, which does not exist", where, source.sampler);
+        }
+        static const std::map<std::string, AnimationInterpolation> kInterpolations = {
+            {"STEP", AnimationInterpolation::Step},
+            {"LINEAR", AnimationInterpolation::Linear},
+            {"CUBICSPLINE", AnimationInterpolation::CubicSpline}};
+        const auto interpolation = kInterpolations.find(sampler->interpolation);
+        if (interpolation == kInterpolations.end()) {
+            fail("{} has the unknown interpolation \"{}\"", where, sampler->interpolation);
+        }
+        AnimationClip::Channel channel;
+        channel.target = source.target_node;
+        channel.path = path->second;
+        channel.interpolation = interpolation->second;
+
+        const Values input =
+            read(sampler->input, "key times of " + where, {TINYGLTF_TYPE_SCALAR}, Numbers::Float);
+        for (std::size_t k = 0; k < input.numbers.size(); ++k) {
+            if (input.numbers[k] < 0.0 || (k > 0 && input.numbers[k] <= input.numbers[k - 1])) {
+                fail("{} has key times that are negative or not increasing", where);
+            }
+            channel.times.push_back(static_cast<float>(input.numbers[k]));
+        }
+        if (channel.times.empty()) {
+            fail("{} has no keys", where);
+        }
+        int type = TINYGLTF_TYPE_VEC3;
+        Numbers numbers = Numbers::Float;
+        switch (channel.path) {
+        case AnimationPath::Rotation:
+            type = TINYGLTF_TYPE_VEC4;
+            numbers = Numbers::FloatOrNorm;
+            channel.components = 4;
+            break;
+        case AnimationPath::BlendShapeWeights: {
+            type = TINYGLTF_TYPE_SCALAR;
+            numbers = Numbers::FloatOrNorm;
+            const GltfModel::MeshEntry* mesh = item(model_.meshes, node->mesh);
+            channel.components = mesh && mesh->mesh ? mesh->mesh->blendShapeCount() : 0;
+            if (channel.components == 0) {
+                fail("{} animates the morph target weights of node {}, which has no morph targets", where,
+                     source.target_node);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        const Values output = read(sampler->output, "values of " + where, {type}, numbers);
+        const std::size_t perKey = static_cast<std::size_t>(channel.components) *
+                                   (channel.interpolation == AnimationInterpolation::CubicSpline ? 3 : 1);
+        if (output.numbers.size() != channel.times.size() * perKey) {
+            fail("{} has {} numbers for {} keys, expected {}", where, output.numbers.size(),
+                 channel.times.size(), channel.times.size() * perKey);
+        }
+        channel.values.reserve(output.numbers.size());
+        for (std::size_t i = 0; i < output.numbers.size(); ++i) {
+            const auto component = static_cast<int>(i % static_cast<std::size_t>(channel.components));
+            auto value = static_cast<float>(output.numbers[i]);
+            // Our space (see GltfLoader.h): translations get -x, rotations (x, y, z, w) become
+            // (x, -y, -z, w); tangents are converted like the values.
+            if ((channel.path == AnimationPath::Translation && component == 0) ||
+                (channel.path == AnimationPath::Rotation && (component == 1 || component == 2))) {
+                value = -value;
+            } else if (channel.path == AnimationPath::BlendShapeWeights) {
+                value *= 100.0f;
+            }
+            channel.values.push_back(value);
+        }
+        return channel;
+    }
+
     // ---- What the nodes draw ----
 
     void bindNodes() {
@@ -1160,7 +1344,7 @@ private:
 } // namespace
 
 Result<GltfModel> GltfLoader::load(const std::filesystem::path& path) {
-    auto bytes = AtomicFile::read(path);
+    auto bytes = readLimited(path);
     if (!bytes) {
         return Result<GltfModel>::failure(bytes.kind(), bytes.error());
     }
@@ -1198,6 +1382,10 @@ Result<GltfModel> GltfLoader::decode(std::span<const std::uint8_t> bytes, const 
         }
         if (!parsed) {
             return failure(error.empty() ? "it is not a glTF file" : oneLine(error));
+        }
+        if (!gltf.extensionsRequired.empty()) {
+            return failure(fmt::format("it requires the extension {}, which is not supported",
+                                       fmt::join(gltf.extensionsRequired, ", ")));
         }
         return Converter(gltf, name).run();
     } catch (const Invalid& invalid) {

@@ -23,7 +23,9 @@ namespace engine {
 /// repeat) and filter (point for NEAREST). Points and lines are skipped with a warning; strips and fans
 /// become triangle lists. Attributes that some primitives of a mesh lack get defaults there: normals and
 /// tangents are calculated (tangents need UV set 0, else (1, 0, 0, 1)), colours are white, UVs and bone
-/// weights zero. Animations, cameras and lights are not read.
+/// weights zero. Animations become `AnimationClip`s (channels for translation, rotation, scale and morph
+/// target weights, with step, linear or cubic-spline interpolation; other paths are skipped with a warning).
+/// Cameras and lights are not read. A file that requires an extension fails and names it (none is supported).
 ///
 /// Space: glTF's axes are right-handed with +y up, +z the model's front and -x its right; ours are
 /// left-handed with +x right (see docs/architecture.md). The conversion negates x and changes nothing
@@ -36,13 +38,17 @@ namespace engine {
 /// A file that cannot be used fails with a readable reason and nothing is built: JSON or binary layout
 /// errors, missing buffers or images, buffer views or accessors out of range, index or joint indices out
 /// of range, accessor types or component types an attribute does not allow, values that are not finite,
-/// a node with two parents, a cycle, a hierarchy deeper than `kMaxDepth`, counts that do not match.
+/// a node with two parents, a cycle, a hierarchy deeper than `kMaxDepth`, counts that do not match, a mesh
+/// without primitives (also when "primitives" is not an array), animation keys that do not increase, a file
+/// larger than `kMaxFileBytes`.
 class GltfLoader {
 public:
     /// Deepest node hierarchy accepted (a root has depth 0).
     static constexpr int kMaxDepth = 64;
     /// Most elements one accessor, or one mesh's vertices, may hold.
     static constexpr std::size_t kMaxElements = std::size_t{1} << 24;
+    /// Largest file read: the model file and every buffer or image file it refers to.
+    static constexpr std::size_t kMaxFileBytes = std::size_t{512} << 20;
 
     /// The model in the file at `path`, named after the file's stem; buffers and images the file refers
     /// to are looked up next to it. A missing file fails with `StorageError::Missing`, a file that

@@ -1,5 +1,6 @@
 #include "engine/assets/GltfModel.h"
 
+#include "engine/anim/AnimationPlayer.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -49,6 +50,7 @@ GameObject& GltfModel::instantiate(Transform* parent) const {
         }
     }
 
+    std::vector<SkinnedMeshRenderer*> skinned;
     auto object = [&](int index) -> Transform* {
         const auto i = static_cast<std::size_t>(index);
         return index >= 0 && i < objects.size() ? objects[i] : nullptr;
@@ -84,12 +86,24 @@ GameObject& GltfModel::instantiate(Transform* parent) const {
                 renderer.bones.emplace_back(object(joint));
             }
             renderer.rootBone = object(skin->rootBone);
+            skinned.push_back(&renderer);
         }
         const int shapes =
             std::min(entry->mesh->blendShapeCount(), static_cast<int>(node.blendShapeWeights.size()));
         for (int s = 0; s < shapes; ++s) {
             renderer.setBlendShapeWeight(s, node.blendShapeWeights[static_cast<std::size_t>(s)]);
         }
+    }
+    // Culling bounds of the pose as built, in skinning space (the mesh's own bounds are in its bind space).
+    for (SkinnedMeshRenderer* renderer : skinned) {
+        if (renderer->skin()) {
+            renderer->setLocalBounds(*renderer->skinnedBounds());
+        }
+    }
+    if (!animations.empty()) {
+        auto& player = root.addComponent<AnimationPlayer>();
+        player.clips = animations;
+        player.targets.assign(objects.begin(), objects.end());
     }
     return root;
 }

@@ -8,6 +8,7 @@
 
 namespace engine {
 
+class AnimationClip;
 class GameObject;
 class Material;
 class Mesh;
@@ -61,12 +62,18 @@ public:
     /// The nodes of the scene shown (the default scene, else the first; all parentless nodes without
     /// scenes).
     std::vector<int> rootNodes;
+    /// The index of the scene shown; -1 when the file has no scenes.
+    int scene = -1;
+    /// The file's animations in file order; a channel's target is a node index.
+    std::vector<std::shared_ptr<const AnimationClip>> animations;
 
     /// Builds a fresh hierarchy: a root object named `name` under `parent` (null: the scene root) with
     /// an object per node reached from `rootNodes`. A node with a skin or blend shapes gets a
-    /// `SkinnedMeshRenderer` (bones: the joints' objects, root bone, initial blend-shape weights), a node
-    /// with another mesh a `MeshFilter` and a `MeshRenderer`. Indices out of range (a model edited after
-    /// loading) are reported and skipped.
+    /// `SkinnedMeshRenderer` (bones: the joints' objects, root bone, initial blend-shape weights, local
+    /// bounds of the pose it is built in), a node with another mesh a `MeshFilter` and a `MeshRenderer`.
+    /// With animations the root gets an `AnimationPlayer` holding them, its targets the nodes' objects;
+    /// nothing plays until `play` is called. Indices out of range (a model edited after loading) are
+    /// reported and skipped.
     GameObject& instantiate(Transform* parent = nullptr) const;
 };
 

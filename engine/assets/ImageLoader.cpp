@@ -10,7 +10,7 @@
 namespace engine {
 
 Result<std::shared_ptr<Texture2D>> ImageLoader::loadPng(const std::filesystem::path& path) {
-    auto bytes = AtomicFile::read(path);
+    auto bytes = AtomicFile::read(path, kMaxFileBytes);
     if (!bytes) {
         return Result<std::shared_ptr<Texture2D>>::failure(bytes.kind(), bytes.error());
     }

@@ -17,6 +17,8 @@ class ImageLoader {
 public:
     /// Largest width or height accepted, in pixels.
     static constexpr int kMaxSize = 16384;
+    /// Largest image file read, in bytes.
+    static constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;
 
     /// An RGBA32 texture named after the file's stem from the PNG file at `path`. A missing file fails
     /// with `StorageError::Missing`; a file that is not a readable image, or is larger than `kMaxSize`,

@@ -27,6 +27,11 @@ struct KernelThread {
 /// - An invocation writes only elements that no other invocation of the same dispatch reads or writes,
 ///   normally the element(s) of its own thread id.
 /// - Shared counters and sums go through `std::atomic_ref` (append buffers do this in `append`).
+///
+/// Range execution: a kernel of a one-dimensional group size may also opt in (`enableRanges`) to be handed
+/// contiguous runs of invocations, `executeRange`, so that neighbouring invocations share work (values of
+/// the strand they all belong to, say). A range writes exactly what its invocations would, and the write
+/// rules above hold between ranges as between invocations.
 class ComputeKernel {
 public:
     virtual ~ComputeKernel() = default;
@@ -40,13 +45,21 @@ public:
     virtual void bind(KernelBindings& bindings) = 0;
     /// One invocation; runs concurrently with the other invocations of the dispatch.
     virtual void execute(const KernelThread& thread) const = 0;
+    /// Whether the device may run this kernel's one-dimensional dispatches by `executeRange`.
+    bool runsRanges() const { return runsRanges_; }
+    /// The invocations whose dispatch thread ids (x) are `first` … `last` − 1, whole groups, in order; runs
+    /// concurrently with the other ranges of the dispatch. By default `execute` for each.
+    virtual void executeRange(std::uint32_t first, std::uint32_t last) const;
 
 protected:
     ComputeKernel(std::string name, glm::uvec3 groupSize) : name_(std::move(name)), groupSize_(groupSize) {}
+    /// Lets the device call `executeRange` for dispatches of this kernel (its group size must be (n, 1, 1)).
+    void enableRanges() { runsRanges_ = groupSize_.y == 1 && groupSize_.z == 1; }
 
 private:
     std::string name_;
     glm::uvec3 groupSize_;
+    bool runsRanges_ = false;
 };
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/gpu/ComputeShader.h"
 
 #include "engine/core/Log.h"
+#include "engine/gpu/ComputeDevice.h"
 #include "engine/gpu/KernelBindings.h"
 
 #include <array>
@@ -46,29 +47,52 @@ void runGroups(const ComputeKernel& kernel, glm::uvec3 groups, std::size_t first
     }
 }
 
-/// Runs every invocation of a dispatch, in parallel when there is more than one group.
-void runAll(const ComputeKernel& kernel, glm::uvec3 groups, std::size_t groupCount) {
+/// Runs the groups [first, last) of a one-dimensional dispatch as one range of invocations.
+void runRange(const ComputeKernel& kernel, std::size_t first, std::size_t last) {
+    const std::size_t width = kernel.groupSize().x;
+    kernel.executeRange(static_cast<std::uint32_t>(first * width), static_cast<std::uint32_t>(last * width));
+}
+
+/// Runs every invocation of a dispatch, in parallel when there is more than one group; by ranges when
+/// `ranges` is set.
+void runAll(const ComputeKernel& kernel, glm::uvec3 groups, std::size_t groupCount, bool ranges) {
 #if defined(__SANITIZE_THREAD__)
     // The race detector cannot follow the hand-over and joins inside the uninstrumented TBB library. Under it
-    // the invocations run round-robin on plain threads instead: neighbouring invocations always run on
-    // different threads, so a race between any two of them is reported.
+    // the invocations (or one-group ranges) run round-robin on plain threads instead: neighbouring ones
+    // always run on different threads, so a race between any two of them is reported.
     constexpr unsigned lanes = 4;
     std::vector<std::thread> threads;
     for (unsigned lane = 0; lane < lanes; ++lane) {
-        threads.emplace_back([&, lane] { runGroups(kernel, groups, 0, groupCount, lane, lanes); });
+        threads.emplace_back([&, lane] {
+            if (!ranges) {
+                runGroups(kernel, groups, 0, groupCount, lane, lanes);
+                return;
+            }
+            for (std::size_t g = lane; g < groupCount; g += lanes) {
+                runRange(kernel, g, g + 1);
+            }
+        });
     }
     for (auto& t : threads) {
         t.join();
     }
 #else
+    const auto run = [&](std::size_t first, std::size_t last) {
+        if (ranges) {
+            runRange(kernel, first, last);
+        } else {
+            runGroups(kernel, groups, first, last);
+        }
+    };
     if (groupCount == 1) {
-        runGroups(kernel, groups, 0, 1);
+        run(0, 1);
         return;
     }
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, groupCount),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                          runGroups(kernel, groups, range.begin(), range.end());
-                      });
+    ComputeDevice::run([&] {
+        tbb::parallel_for(
+            tbb::blocked_range<std::size_t>(0, groupCount),
+            [&](const tbb::blocked_range<std::size_t>& range) { run(range.begin(), range.end()); });
+    });
 #endif
 }
 
@@ -92,6 +116,7 @@ std::shared_ptr<ComputeShader> ComputeShader::instantiate() const {
     copy->slots_ = slots_;
     copy->values_ = values_;
     copy->keywords_ = keywords_;
+    copy->rangeExecution_ = rangeExecution_;
     return copy;
 }
 
@@ -192,7 +217,8 @@ void ComputeShader::dispatchGroups(int kernel, std::int64_t x, std::int64_t y, s
     const glm::uvec3 groups(static_cast<unsigned>(x), static_cast<unsigned>(y), static_cast<unsigned>(z));
     const std::size_t groupCount = std::size_t{groups.x} * groups.y * groups.z;
     try {
-        runAll(k, groups, groupCount);
+        const bool ranges = rangeExecution_ && k.runsRanges() && groups.y == 1 && groups.z == 1;
+        runAll(k, groups, groupCount, ranges);
     } catch (const std::exception& e) {
         fail(fmt::format("an invocation failed: {}", e.what()));
     }

@@ -25,8 +25,8 @@ class Texture2D;
 ///
 /// `dispatch` runs a kernel like a GPU with a validation layer: a bad kernel index, a required binding that
 /// is missing or released, or a bad group count logs an error naming shader, kernel and property, and runs
-/// nothing. A dispatch returns when all its invocations have run, so later dispatches and reads see its
-/// writes.
+/// nothing. A dispatch returns when all its invocations have run (on the `ComputeDevice` threads), so later
+/// dispatches and reads see its writes.
 class ComputeShader {
 public:
     /// A shader with the program's kernels and keywords and no values or bindings.
@@ -73,6 +73,11 @@ public:
 
     /// Runs x·y·z groups of the kernel (each count at most 65535); a count of 0 runs nothing.
     void dispatch(int kernel, int x, int y, int z);
+    /// Whether kernels that take ranges of invocations get them (the default). Off, every invocation runs by
+    /// itself: the reference the range forms are checked against.
+    void setRangeExecution(bool enabled) { rangeExecution_ = enabled; }
+    bool rangeExecution() const { return rangeExecution_; }
+
     /// `dispatch` with the group counts read as three uint32 at byte `offset` of an indirect-argument buffer.
     void dispatchIndirect(int kernel, const ComputeBuffer& arguments, std::size_t offset = 0);
 
@@ -104,6 +109,7 @@ private:
     std::vector<Slots> slots_; // one per kernel
     std::unordered_map<int, Value> values_;
     std::set<std::string, std::less<>> keywords_;
+    bool rangeExecution_ = true;
 };
 
 } // namespace engine

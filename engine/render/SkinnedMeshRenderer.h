@@ -50,6 +50,8 @@ public:
     void setVertexBufferTarget(ComputeBufferType flags);
     /// The skinned output vertex buffer; not valid before the first skinning.
     ComputeBuffer getVertexBuffer() const { return output_; }
+    /// Bounds of the last skinned pose in skinning space; none before the first skinning.
+    const std::optional<Bounds>& skinnedBounds() const { return skinnedBounds_; }
     /// From skinning space (the output's space) to world space.
     glm::mat4 skinningSpaceToWorld() const;
 

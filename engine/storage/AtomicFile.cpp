@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -39,7 +41,43 @@ void syncFolder(const std::filesystem::path& folder) {
     }
 }
 
+/// The temporary file of a write into `file` by this process: ".NAME.PID-N.tmp".
+std::string temporaryName(const std::filesystem::path& file) {
+    static std::atomic<unsigned> counter{0};
+    return fmt::format(".{}.{}-{}.tmp", file.filename().string(), ::getpid(), counter++);
+}
+
+/// The writer's process id in a temporary file name, or 0 when `name` is not one.
+pid_t writerOf(std::string_view name) {
+    if (name.size() < 6 || name.front() != '.' || !name.ends_with(".tmp")) {
+        return 0;
+    }
+    name.remove_suffix(4);
+    const auto dash = name.rfind('-');
+    const auto dot = name.rfind('.', dash);
+    if (dash == std::string_view::npos || dot == std::string_view::npos || dot == 0) {
+        return 0;
+    }
+    pid_t pid = 0;
+    const auto digits = name.substr(dot + 1, dash - dot - 1);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    return error == std::errc() && end == digits.data() + digits.size() && pid > 0 ? pid : 0;
+}
+
 } // namespace
+
+int AtomicFile::removeStaleTemporaries(const std::filesystem::path& folder) {
+    int removed = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const pid_t writer = writerOf(entry.path().filename().string());
+        const bool gone = writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH;
+        if (gone && entry.is_regular_file(error) && std::filesystem::remove(entry.path(), error)) {
+            ++removed;
+        }
+    }
+    return removed;
+}
 
 Status AtomicFile::write(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
     auto failure = [&](const std::string& reason) {
@@ -55,9 +93,7 @@ Status AtomicFile::write(const std::filesystem::path& file, std::span<const std:
         }
     }
 
-    static std::atomic<unsigned> counter{0};
-    const auto temporary =
-        folder / fmt::format(".{}.{}-{}.tmp", file.filename().string(), ::getpid(), counter++);
+    const auto temporary = folder / temporaryName(file);
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         return failure(errnoMessage());
@@ -84,7 +120,7 @@ Status AtomicFile::write(const std::filesystem::path& file, std::string_view tex
     return write(file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-Result<Bytes> AtomicFile::read(const std::filesystem::path& file) {
+Result<Bytes> AtomicFile::read(const std::filesystem::path& file, std::size_t maxBytes) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
@@ -109,6 +145,12 @@ Result<Bytes> AtomicFile::read(const std::filesystem::path& file) {
         }
         if (count == 0) {
             break;
+        }
+        if (static_cast<std::size_t>(count) > maxBytes - bytes.size()) {
+            ::close(fd);
+            return Result<Bytes>::failure(
+                StorageError::Unreadable,
+                fmt::format("{} is larger than the {} bytes allowed for it", file.string(), maxBytes));
         }
         bytes.insert(bytes.end(), chunk, chunk + count);
     }

@@ -2,6 +2,7 @@
 
 #include "engine/storage/Result.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -20,11 +21,18 @@ public:
     /// renames it over `file`, so the file holds either the old or the new contents, never a mix. Creates
     /// missing parent folders.
     static Status write(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
+    /// Removes the temporary files in `folder` that writes of processes no longer running left behind
+    /// when they were interrupted. Returns how many were removed.
+    static int removeStaleTemporaries(const std::filesystem::path& folder);
     /// Replaces `file` with `text` (see the other overload).
     static Status write(const std::filesystem::path& file, std::string_view text);
+    /// Largest file `read` takes when the caller names no limit.
+    static constexpr std::size_t kDefaultMaxBytes = std::size_t{1} << 30;
+
     /// The contents of `file`; fails with `StorageError::Missing` when it does not exist and
-    /// `StorageError::Unreadable` when it cannot be read.
-    static Result<Bytes> read(const std::filesystem::path& file);
+    /// `StorageError::Unreadable` when it cannot be read or holds more than `maxBytes` (the read stops
+    /// there, so endless files such as devices and pipes are refused too).
+    static Result<Bytes> read(const std::filesystem::path& file, std::size_t maxBytes = kDefaultMaxBytes);
 };
 
 } // namespace engine

@@ -1,9 +1,12 @@
 #include "engine/storage/DataFolder.h"
 
 #include "engine/core/Log.h"
+#include "engine/storage/AtomicFile.h"
+#include "engine/storage/Commit.h"
 
 #include <cstdlib>
 #include <mutex>
+#include <set>
 #include <system_error>
 
 namespace engine {
@@ -14,6 +17,8 @@ constexpr const char* kFolderName = "grooming-shop";
 struct FolderState {
     std::mutex mutex;
     std::filesystem::path explicitFolder;
+    std::set<std::filesystem::path> prepared;
+    unsigned generation = 0;
 };
 
 FolderState& state() {
@@ -33,6 +38,33 @@ void DataFolder::set(const std::filesystem::path& folder) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.explicitFolder = folder;
+    s.prepared.clear();
+    ++s.generation;
+}
+
+unsigned DataFolder::generation() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.generation;
+}
+
+void DataFolder::prepare(const std::filesystem::path& folder) {
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        if (!s.prepared.insert(folder).second) {
+            return;
+        }
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        return;
+    }
+    Commit::recover(folder);
+    if (const int removed = AtomicFile::removeStaleTemporaries(folder); removed > 0) {
+        Log::info(fmt::format("Removed {} temporary files left by interrupted writes in {}.", removed,
+                              folder.string()));
+    }
 }
 
 std::filesystem::path DataFolder::resolve() {
@@ -63,6 +95,7 @@ std::filesystem::path DataFolder::path() {
     if (error) {
         Log::error(fmt::format("Cannot create the data folder {}: {}", folder.string(), error.message()));
     }
+    prepare(folder);
     return folder;
 }
 

@@ -13,12 +13,19 @@ namespace engine {
 /// store) reload when the resolved folder changes.
 class DataFolder {
 public:
-    /// Uses `folder` from now on; an empty path returns to the environment and the default.
+    /// Uses `folder` from now on; an empty path returns to the environment and the default. The next use
+    /// of the folder counts as its first (see `prepare`).
     static void set(const std::filesystem::path& folder);
     /// The folder in effect, without creating it.
     static std::filesystem::path resolve();
-    /// The folder in effect, created when missing (a failure to create it is logged).
+    /// The folder in effect, created when missing (a failure to create it is logged), and prepared.
     static std::filesystem::path path();
+    /// On the first use of `folder` since the start or the last `set`: completes a save interrupted by a
+    /// crash (`Commit::recover`) and removes temporary files of interrupted writes. Later calls do nothing.
+    /// The preference store calls it before it reads its file.
+    static void prepare(const std::filesystem::path& folder);
+    /// Advanced by every `set`; caches of the folder's files reload when it changes.
+    static unsigned generation();
     /// The file `name` inside the folder (the folder is created when missing).
     static std::filesystem::path file(std::string_view name);
 };

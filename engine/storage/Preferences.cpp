@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/storage/AtomicFile.h"
+#include "engine/storage/Commit.h"
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/SetAside.h"
 
@@ -14,11 +15,12 @@
 namespace engine {
 namespace {
 
-using Values = std::map<std::string, std::int32_t, std::less<>>;
+using Values = Preferences::Values;
 
 struct Store {
     std::mutex mutex;
     std::filesystem::path file; ///< The file `values` came from; empty before the first use.
+    unsigned generation = 0;    ///< The data folder's generation when `file` was read.
     Values values;
 };
 
@@ -39,10 +41,12 @@ bool isInt32(const nlohmann::json& value) {
     return false;
 }
 
-Result<Values> parse(const Bytes& bytes, const std::filesystem::path& file) {
+} // namespace
+
+Result<Values> Preferences::decode(std::span<const std::uint8_t> bytes, const std::string& name) {
     auto failure = [&](const std::string& reason) {
         return Result<Values>::failure(StorageError::Unreadable,
-                                       fmt::format("The preference file {} {}", file.string(), reason));
+                                       fmt::format("The preference file {} {}", name, reason));
     };
     nlohmann::json json;
     try {
@@ -63,23 +67,29 @@ Result<Values> parse(const Bytes& bytes, const std::filesystem::path& file) {
     return values;
 }
 
+namespace {
+
 /// Loads the file on first use and whenever the data folder changed; returns the store, locked.
 std::unique_lock<std::mutex> sync(Store& s) {
     std::unique_lock lock(s.mutex);
-    auto file = DataFolder::resolve() / Preferences::fileName;
-    if (file == s.file) {
+    const auto folder = DataFolder::resolve();
+    const auto file = folder / Preferences::fileName;
+    const unsigned generation = DataFolder::generation();
+    if (file == s.file && generation == s.generation) {
         return lock;
     }
     s.file = file;
+    s.generation = generation;
     s.values.clear();
-    auto bytes = AtomicFile::read(file);
+    DataFolder::prepare(folder);
+    auto bytes = AtomicFile::read(file, Preferences::kMaxFileBytes);
     if (!bytes) {
         if (bytes.kind() != StorageError::Missing) {
             reportAndSetAside(file, bytes.error());
         }
         return lock;
     }
-    auto values = parse(bytes.value(), file);
+    auto values = Preferences::decode(bytes.value(), file.string());
     if (!values) {
         reportAndSetAside(file, values.error());
         return lock;
@@ -88,13 +98,16 @@ std::unique_lock<std::mutex> sync(Store& s) {
     return lock;
 }
 
-void write(const Store& s) {
+std::string encode(const Values& values) {
     auto json = nlohmann::json::object();
-    for (const auto& [key, value] : s.values) {
+    for (const auto& [key, value] : values) {
         json[key] = value;
     }
-    auto text = json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    if (auto status = AtomicFile::write(s.file, text); !status) {
+    return json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+void write(const Store& s) {
+    if (auto status = AtomicFile::write(s.file, encode(s.values)); !status) {
         Log::error(fmt::format("Cannot save the preferences: {}", status.error()));
     }
 }
@@ -119,6 +132,14 @@ void Preferences::setInt(std::string_view key, std::int32_t value) {
     auto lock = sync(s);
     s.values.insert_or_assign(std::string(key), value);
     write(s);
+}
+
+void Preferences::setInt(std::string_view key, std::int32_t value, Commit& commit) {
+    auto& s = store();
+    auto lock = sync(s);
+    s.values.insert_or_assign(std::string(key), value);
+    const std::string text = encode(s.values);
+    commit.replace(fileName, Bytes(text.begin(), text.end()));
 }
 
 void Preferences::deleteKey(std::string_view key) {

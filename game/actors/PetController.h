@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlumoGroomingTool/authoring/FurCreator.h"
 #include "PlumoGroomingTool/runtime/FurRenderer.h"
 #include "PlumoGroomingTool/simulation/VerletSimulationSettings.h"
 #include "engine/anim/Animator.h"
@@ -33,7 +34,7 @@ public:
     /// Shown for the scissors; only pets with fur have one.
     engine::Ref<engine::GameObject> groomingModel;
     /// The fur authoring component, switched off by `DelayedFurDisable`.
-    engine::Ref<engine::Component> furCreator;
+    engine::Ref<PlumoGroomingTool::FurCreator> furCreator;
     /// The pet's shaving mask, read by the scissors.
     engine::Ref<ShaveController> shaveController;
     /// Search the shaving renderer under the washing model (true) or the grooming model (false).

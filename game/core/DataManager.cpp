@@ -1,11 +1,17 @@
 #include "game/core/DataManager.h"
 
+#include "engine/core/Find.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/storage/Commit.h"
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/Document.h"
 #include "engine/storage/Preferences.h"
 #include "engine/storage/SetAside.h"
-#include "game/core/GameData.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIRect.h"
 #include "game/core/MoneyManager.h"
 
 #include <fmt/format.h>
@@ -18,8 +24,8 @@ constexpr std::string_view kFirstLaunchKey = "key_firstLaunch";
 
 /// The record in the save file, or nothing when the file cannot be read as one (it is then set aside).
 std::optional<GameData> readSave(const std::filesystem::path& file) {
-    const auto document =
-        engine::loadDocumentOrSetAside(file, GameData::kDocumentType, GameData::kDocumentVersion);
+    const auto document = engine::loadDocumentOrSetAside(file, GameData::kDocumentType,
+                                                         GameData::kDocumentVersion, GameData::kLimits);
     if (!document) {
         return std::nullopt;
     }
@@ -49,12 +55,20 @@ std::filesystem::path DataManager::SaveFilePath() const {
 float DataManager::LoadDataAndGetCurrentMoney() {
     const std::filesystem::path file = SaveFilePath();
     std::error_code error;
-    if (!firstLaunch && std::filesystem::exists(file, error)) {
+    // A save is read even on a "first launch": that only means the preference store was lost, and the
+    // save must not be replaced by a new one.
+    if (std::filesystem::exists(file, error)) {
         const auto size = std::filesystem::file_size(file, error);
-        if (!error && size == 0) {
+        if (!error && size == 0 && !firstLaunch) {
             return 0.0f;
         }
-        if (const auto data = readSave(file)) {
+        if (const auto data = size == 0 ? std::nullopt : readSave(file)) {
+            if (firstLaunch) {
+                engine::Log::info("No preferences were found next to the save; the save is kept.");
+                firstLaunch = false;
+                engine::Preferences::setInt(kFirstLaunchKey, 1);
+            }
+            money_ = data->money;
             currentMoneyMultiplier_ = data->moneyMultiplier;
             loaded = true;
             currentGameExperience_ = data->currentGameExperience;
@@ -63,6 +77,8 @@ float DataManager::LoadDataAndGetCurrentMoney() {
     }
     firstLaunch = false;
     engine::Preferences::setInt(kFirstLaunchKey, 1);
+    // A new save holds the balance the game starts with, so a crash before the next save loses nothing.
+    money_ = initialMoneyAmount;
     currentMoneyMultiplier_ = 1.0f;
     currentGameExperience_ = 0.0f;
     Save(false);
@@ -70,18 +86,92 @@ float DataManager::LoadDataAndGetCurrentMoney() {
     return initialMoneyAmount;
 }
 
+GameData DataManager::Record() const {
+    const auto* money = engine::findObjectOfType<MoneyManager>();
+    return {money && money->hasLoaded() ? money->currentMoney() : money_, currentMoneyMultiplier_,
+            currentGameExperience_};
+}
+
+void DataManager::ReportSave(const engine::Status& written) {
+    if (written) {
+        saveError_.clear();
+    } else {
+        saveError_ = written.error();
+        engine::Log::error(fmt::format("The save could not be written: {}", saveError_));
+    }
+    ShowSaveError(saveError_);
+}
+
+void DataManager::ShowSaveError(const std::string& reason) {
+    if (!errorNotice_) {
+        if (reason.empty()) {
+            return;
+        }
+        engine::GameObject& notice = engine::GameObject::create("Save error", &transform());
+        notice.addComponent<engine::Canvas>().sortingOrder = 1000;
+        engine::GameObject& strip = engine::GameObject::create("Strip", &notice.transform());
+        auto& rect = strip.addComponent<engine::UIRect>();
+        rect.anchorMin = {0.0f, 0.0f};
+        rect.anchorMax = {1.0f, 0.1f};
+        auto& background = strip.addComponent<engine::Image>();
+        background.color = {0.55f, 0.05f, 0.05f, 0.9f};
+        background.raycastTarget = false;
+        auto line = [&strip](const char* name, float bottom, float top, float size) -> engine::Text& {
+            engine::GameObject& object = engine::GameObject::create(name, &strip.transform());
+            auto& area = object.addComponent<engine::UIRect>();
+            area.anchorMin = {0.02f, bottom};
+            area.anchorMax = {0.98f, top};
+            auto& text = object.addComponent<engine::Text>();
+            text.fontSize = size;
+            text.color = glm::vec4(1.0f);
+            text.raycastTarget = false;
+            return text;
+        };
+        line("Title", 0.5f, 0.95f, 44.0f).text = "Your progress could not be saved.";
+        line("Reason", 0.05f, 0.5f, 28.0f);
+        errorNotice_ = notice;
+    }
+    errorNotice_->setActive(!reason.empty());
+    if (engine::Transform* strip = errorNotice_->transform().find("Strip")) {
+        if (engine::Transform* line = strip->find("Reason")) {
+            line->gameObject().getComponent<engine::Text>()->text = reason;
+        }
+    }
+}
+
 void DataManager::Save(bool) {
     if (isBusy) {
         return;
     }
     isBusy = true;
-    const MoneyManager* money = MoneyManager::instance();
-    const GameData data{money ? money->currentMoney() : 0.0f, currentMoneyMultiplier_,
-                        currentGameExperience_};
-    if (const auto written = engine::saveDocument(SaveFilePath(), data.ToDocument()); !written) {
-        engine::Log::error(fmt::format("The save could not be written: {}", written.error()));
+    const GameData data = Record();
+    if (!data.IsValid()) {
+        ReportSave(
+            engine::Status::failure(engine::StorageError::WriteFailed,
+                                    fmt::format("the balance {} is not an amount to keep", data.money)));
+    } else {
+        ReportSave(engine::saveDocument(SaveFilePath(), data.ToDocument()));
+        money_ = data.money;
     }
     isBusy = false;
+}
+
+bool DataManager::SaveWith(engine::Commit& commit) {
+    const GameData data = Record();
+    auto bytes = data.IsValid() ? engine::encodeDocument(data.ToDocument())
+                                : engine::Result<engine::Bytes>::failure(
+                                      engine::StorageError::WriteFailed,
+                                      fmt::format("the balance {} is not an amount to keep", data.money));
+    if (bytes) {
+        commit.replace(SaveFilePath().filename().string(), std::move(bytes.value()));
+    }
+    const engine::Status written =
+        bytes ? commit.apply() : engine::Status::failure(bytes.kind(), bytes.error());
+    ReportSave(written);
+    if (written) {
+        money_ = data.money;
+    }
+    return written.ok();
 }
 
 float DataManager::AddGameExperience(float exp) {

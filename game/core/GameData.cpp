@@ -1,6 +1,20 @@
 #include "game/core/GameData.h"
 
+#include <cmath>
 #include <fmt/format.h>
+#include <limits>
+
+namespace {
+
+bool isAmount(double value) {
+    return std::isfinite(value) && value >= 0.0 && value <= std::numeric_limits<float>::max();
+}
+
+} // namespace
+
+bool GameData::IsValid() const {
+    return isAmount(money) && isAmount(moneyMultiplier) && isAmount(currentGameExperience);
+}
 
 engine::Document GameData::ToDocument() const {
     return {kDocumentType,
@@ -20,7 +34,13 @@ engine::Result<GameData> GameData::FromDocument(const engine::Document& document
             return engine::Result<GameData>::failure(
                 engine::StorageError::Unreadable, fmt::format("the save record has no number \"{}\"", key));
         }
-        *field = found->get<float>();
+        const double value = found->get<double>();
+        if (!isAmount(value)) {
+            return engine::Result<GameData>::failure(
+                engine::StorageError::Unreadable,
+                fmt::format("the save record's \"{}\" is {}, not an amount of 0 or more", key, value));
+        }
+        *field = static_cast<float>(value);
     }
     return data;
 }

@@ -11,6 +11,8 @@ struct GameData {
     static constexpr const char* kDocumentType = "GameData";
     /// Format version of the save document's body.
     static constexpr int kDocumentVersion = 1;
+    /// What a save file may take: a few numbers need neither nesting nor size.
+    static constexpr engine::DocumentLimits kLimits{64 * 1024, {8, 256}};
 
     float money = 0.0f;
     float moneyMultiplier = 0.0f;
@@ -19,8 +21,13 @@ struct GameData {
     /// The record's text form, "[GameData]".
     std::string ToString() const { return "[GameData]"; }
 
+    /// True when every field is a finite number of at least 0 (and within the 32-bit float range): the
+    /// only records that are read or written.
+    bool IsValid() const;
+
     /// The record as a save document.
     engine::Document ToDocument() const;
-    /// The record held by `document`; fails as unreadable when a field is missing or not a number.
+    /// The record held by `document`; fails as unreadable when a field is missing, not a number, not
+    /// finite, negative or beyond the 32-bit float range.
     static engine::Result<GameData> FromDocument(const engine::Document& document);
 };

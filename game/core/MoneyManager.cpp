@@ -23,6 +23,7 @@ void MoneyManager::start() {
 void MoneyManager::LoadMergeConfig() {
     DataManager* data = DataManager::instance();
     currentMoney_ = data->LoadDataAndGetCurrentMoney();
+    loaded_ = true;
     ShowMoney();
     currentMoneyMultiplier_ = data->currentMoneyMultiplier();
 }

@@ -27,6 +27,8 @@ public:
 
     float currentMoney() const { return currentMoney_; }
     float currentMoneyMultiplier() const { return currentMoneyMultiplier_; }
+    /// True once the balance was loaded from the save (before that, `currentMoney` is not the balance).
+    bool hasLoaded() const { return loaded_; }
 
     /// Adds `incomeMultiplier` × `amount` to the balance, shows it and pulses the icon.
     void AddMoney(float amount);
@@ -49,4 +51,5 @@ private:
 
     float currentMoney_ = 0.0f;
     float currentMoneyMultiplier_ = 0.0f;
+    bool loaded_ = false;
 };

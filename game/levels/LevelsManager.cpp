@@ -1,10 +1,14 @@
 #include "game/levels/LevelsManager.h"
 
+#include "engine/core/Find.h"
 #include "engine/core/Random.h"
+#include "engine/storage/Commit.h"
+#include "engine/storage/DataFolder.h"
 #include "engine/storage/Preferences.h"
 #include "game/actors/NPCController.h"
 #include "game/actors/PetController.h"
 #include "game/actors/PetsManager.h"
+#include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/SessionManager.h"
 #include "game/core/TextResources.h"
@@ -12,6 +16,7 @@
 #include "game/levels/LevelController.h"
 #include "game/presentation/CameraController.h"
 #include "game/presentation/MenuManager.h"
+#include "game/presentation/MoneyBunchManager.h"
 
 #include <algorithm>
 #include <iterator>
@@ -55,6 +60,13 @@ void LevelsManager::InitCurrentLevel() {
     }
     if (overrideCurrentLevel >= 0) {
         index = overrideCurrentLevel;
+    } else if ((index < 0 || index >= templates) && templates > 0) {
+        // A stored position that fits no template would stop every later day too: start again from the
+        // first template, as when nothing is stored.
+        engine::Log::warning(
+            fmt::format("Level not found at index: {0}; playing the level at index 0.", index));
+        index = 0;
+        engine::Preferences::setInt(TextResources::KEY_GAME_LEVEL_INDEX, index);
     }
     if (index < 0 || index >= templates || !levelPrefabs[index].obj) {
         engine::Log::error(fmt::format("Level not found at index: {0}", index));
@@ -227,13 +239,21 @@ void LevelsManager::EndDay() {
         currentNPCController ? currentNPCController->minGroomTarget : NPCController::defaultMinGroomTarget;
     SessionManager::instance()->LogGameEnded(currentLevel_, dayScore > target,
                                              static_cast<int>(dayScore * 10.0f));
-    ++currentLevel_;
-    engine::Preferences::setInt(TextResources::KEY_GAME_LEVEL, currentLevel_);
-    const std::int32_t j = engine::Preferences::getInt(TextResources::KEY_GAME_LEVEL_INDEX, 0) + 1;
-    engine::Preferences::setInt(TextResources::KEY_GAME_LEVEL_INDEX, j);
-    if (j >= static_cast<std::int32_t>(levelPrefabs.size())) {
-        engine::Preferences::setInt(TextResources::KEY_FINISHED_ALL_LEVELS, 1);
+    // Money still on its way to the counter belongs to this day's takings.
+    if (MoneyBunchManager* bunches = engine::findObjectOfType<MoneyBunchManager>()) {
+        bunches->BankAll();
     }
+    // The day's progress and its money are one commit, so a crash leaves both from before the day or
+    // both from after it.
+    engine::Commit commit(engine::DataFolder::path());
+    ++currentLevel_;
+    engine::Preferences::setInt(TextResources::KEY_GAME_LEVEL, currentLevel_, commit);
+    const std::int32_t j = engine::Preferences::getInt(TextResources::KEY_GAME_LEVEL_INDEX, 0) + 1;
+    engine::Preferences::setInt(TextResources::KEY_GAME_LEVEL_INDEX, j, commit);
+    if (j >= static_cast<std::int32_t>(levelPrefabs.size())) {
+        engine::Preferences::setInt(TextResources::KEY_FINISHED_ALL_LEVELS, 1, commit);
+    }
+    DataManager::instance()->SaveWith(commit);
 }
 
 void LevelsManager::StartGroomingProcess() {
@@ -268,6 +288,8 @@ void LevelsManager::ToggleGameScene() {
             currentNPCController) {
             petController->AttachPetToNPC(*currentNPCController);
         }
+        // The grooming controls go as the camera pans back: the shop view shows during the pan.
+        MenuManager::instance()->TogglePanel(PanelType::Shop, true);
         CameraController::instance()->TransitionCameraToPos(ScenePosType::Default);
         return;
     }

@@ -2,6 +2,9 @@
 
 #include "engine/core/Scheduler.h"
 #include "engine/math/MathUtils.h"
+#include "game/presentation/AnimatedTextEffectController.h"
+#include "game/presentation/EquipedItemFXController.h"
+#include "game/presentation/FXCoinController.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -86,13 +89,34 @@ std::shared_ptr<EffectModel> EffectsManager::RequestEffect(EffectType type, cons
 }
 
 void EffectsManager::RequestEffect(EffectType type, const glm::vec3& atPos, const glm::vec3& rot,
-                                   engine::Transform* parent, const std::string&, float, engine::Transform*) {
-    RequestEffect(type, atPos, rot, parent);
+                                   engine::Transform* parent, const std::string& textValue, float value,
+                                   engine::Transform* targetToMove) {
+    const auto effect = RequestEffect(type, atPos, rot, parent);
+    if (!effect) {
+        return;
+    }
+    engine::Component* behaviour = effect->effectController.get();
+    if (!textValue.empty() && (type == EffectType::CoinsEarnedText || type == EffectType::HealthDamage)) {
+        if (auto* text = dynamic_cast<AnimatedTextEffectController*>(behaviour)) {
+            text->InitText(textValue, targetToMove);
+        }
+    }
+    if (value > 0.0f && (type == EffectType::Coin || type == EffectType::HitCoin)) {
+        if (auto* coins = dynamic_cast<FXCoinController*>(behaviour)) {
+            coins->SetEarnings(value);
+        }
+    }
 }
 
-void EffectsManager::RequestEffect(EffectType type, const glm::vec3& atPos, const glm::vec3& rot, int,
-                                   engine::Transform* parent) {
-    RequestEffect(type, atPos, rot, parent);
+void EffectsManager::RequestEffect(EffectType type, const glm::vec3& atPos, const glm::vec3& rot,
+                                   int mergeableType, engine::Transform* parent) {
+    const auto effect = RequestEffect(type, atPos, rot, parent);
+    if (!effect || type != EffectType::EquipedItem) {
+        return;
+    }
+    if (auto* colours = dynamic_cast<EquipedItemFXController*>(effect->effectController.get())) {
+        colours->InitFX(mergeableType);
+    }
 }
 
 void EffectsManager::ReturnEffectToPool(const std::shared_ptr<EffectModel>& currentEffectModel, float delay) {

@@ -112,6 +112,7 @@ void MenuManager::UpdateMoneyUI(const std::string& moneyText) {
 void MenuManager::SetCurrentGroomingRequest(const GroomRequestModel& groomRequestModel) {
     setSprite(bubbleGoalImage, groomRequestModel.groomTargetSprite);
     setSprite(groomingGoalImage, groomRequestModel.groomTargetSprite);
+    setText(bubbleGoalLabel, groomRequestModel.groomName);
     setActive(speakBubbleHolder, true);
     setActive(tapToStartButton, true);
 }

@@ -32,6 +32,8 @@ public:
     /// The customer's speech bubble and the goal picture inside it.
     engine::Ref<engine::GameObject> speakBubbleHolder;
     engine::Ref<engine::Image> bubbleGoalImage;
+    /// Name of the requested look inside the speech bubble.
+    engine::Ref<engine::Text> bubbleGoalLabel;
     /// The shop's start control.
     engine::Ref<engine::GameObject> tapToStartButton;
     /// Money counters of the play view and of the shop view.

@@ -28,6 +28,8 @@ public:
 
     /// Spawns `amount` decks worth `moneyValue` each around `pos`; dropped while a bunch is spawning.
     void InitMoneyBunch(const glm::vec3& pos, int amount, float moneyValue);
+    /// Pays at once the value of every deck still on its way or not yet spawned (the day is over).
+    void BankAll();
 
     void Init() override;
     /// Fills the pool (replaces the base creation step).
@@ -39,4 +41,8 @@ private:
     /// The first inactive deck, or a new one.
     MoneyDeckModel TakeDeck();
     engine::Sequence SpawnBunch(glm::vec3 pos, int amount, float moneyValue);
+
+    engine::SequenceHandle spawning_;
+    /// Value of the decks of the running bunch not spawned yet.
+    float unspawnedValue_ = 0.0f;
 };

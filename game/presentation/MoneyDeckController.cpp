@@ -17,6 +17,7 @@ void MoneyDeckController::awake() {
 void MoneyDeckController::InitDeck(float moneyValue) {
     transform().setLocalScale(glm::vec3(1.0f));
     stopSequence(animationCor);
+    pendingValue_ = moneyValue;
     if (rigBody) {
         rigBody->setIsKinematic(false);
     }
@@ -40,6 +41,18 @@ engine::Sequence MoneyDeckController::Animate(float moneyValue) {
         deck.setLocalScale(targetScale + (startScale - targetScale) * std::clamp(d, 0.0f, 1.0f));
         co_await engine::nextFrame();
     }
+    pendingValue_ = 0.0f;
     MoneyManager::instance()->AddMoney(moneyValue);
+    gameObject().setActive(false);
+}
+
+void MoneyDeckController::Bank() {
+    if (pendingValue_ <= 0.0f || !gameObject().activeSelf()) {
+        return;
+    }
+    stopSequence(animationCor);
+    const float value = pendingValue_;
+    pendingValue_ = 0.0f;
+    MoneyManager::instance()->AddMoney(value);
     gameObject().setActive(false);
 }

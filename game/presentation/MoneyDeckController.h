@@ -29,10 +29,15 @@ public:
 
     /// (Re)starts the deck's fall and flight; it pays `moneyValue` on arrival.
     void InitDeck(float moneyValue);
+    /// Pays the deck's value at once and hides it, when it is still on its way.
+    void Bank();
 
     /// Takes the rigid body.
     void awake() override;
 
 private:
     engine::Sequence Animate(float moneyValue);
+
+    /// The value the deck pays on arrival; 0 once paid.
+    float pendingValue_ = 0.0f;
 };

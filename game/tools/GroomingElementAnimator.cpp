@@ -364,11 +364,13 @@ void GroomingElementAnimator::ChangePaintingColor(const glm::vec4& colour) {
 
 void GroomingElementAnimator::CleanUpElement() {
     engine::Log::info(fmt::format("Clean up element: {0}", typeName(groomingElementType)));
+    // The working effect hangs on the tool: it would come back with the tool at its next step.
+    Effects().ReturnEffectToPool(currentGenericFXModel, 0.0f);
+    currentGenericFXModel.reset();
     if (groomingElementType == GroomingElementType::Scissors) {
         Effects().DeactivateAllEffectsOfType(EffectType::CuttingHair);
     } else if (groomingElementType == GroomingElementType::Wash) {
         Effects().DeactivateAllEffectsOfType(EffectType::WashingWater);
-        currentGenericFXModel.reset();
         Effects().DeactivateAllEffectsOfType(soapBubblesType);
         currentSoapBubblesFXModel.reset();
     }

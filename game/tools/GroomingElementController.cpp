@@ -81,6 +81,10 @@ void GroomingElementController::update() {
     if (engine::Input::getMouseButtonDown(0) && !engine::Input::isPointerOverUI()) {
         previousTouchPos = glm::vec3(engine::Input::mousePosition(), 0.0f);
         StartGrooming();
+        // A tap pressed and released within one frame ends its work in the same frame.
+        if (engine::Input::getMouseButtonUp(0) && currentGroomingElement->groomingElementAnimator) {
+            currentGroomingElement->groomingElementAnimator->ToggleAnimation(false, nullptr);
+        }
     } else if (engine::Input::getMouseButton(0)) {
         MoveElement(false);
     } else if (engine::Input::getMouseButtonUp(0)) {
@@ -183,11 +187,20 @@ void GroomingElementController::ToggleGroomingElement(GroomingElementType nextTy
     PrepareGroomingElement();
     UpdateGroomingProgress(0.0f);
     const int current = static_cast<int>(nextType);
+    const auto& petModel = PetsManager::instance()->currentPetModel;
     for (int i = 0; i < static_cast<int>(groomingUIStateModels.size()); ++i) {
-        setIcon(groomingUIStateModels[i], i < current,
+        GroomingUIStateModel& state = groomingUIStateModels[i];
+        setIcon(state, i < current,
                 i < current    ? completedStateIcon
                 : i == current ? currentStateIcon
                                : defaultStateIcon);
+        // The row shows only the steps this pet goes through.
+        if (petModel && state.uiImage) {
+            const bool needed =
+                std::find(petModel->groomingProcesses.begin(), petModel->groomingProcesses.end(),
+                          static_cast<GroomingElementType>(i)) != petModel->groomingProcesses.end();
+            state.uiImage->gameObject().setActive(needed);
+        }
     }
     MenuManager::instance()->ToggleTutorialState(true);
 }

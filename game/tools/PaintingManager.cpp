@@ -1,6 +1,7 @@
 #include "game/tools/PaintingManager.h"
 
 #include "engine/core/Log.h"
+#include "engine/ui/UIRect.h"
 #include "game/presentation/MenuManager.h"
 #include "game/tools/ColorPickHolderController.h"
 
@@ -21,6 +22,7 @@ void PaintingManager::awake() {
         engine::GameObject* button = firstColorPrefab.get();
         if (button && k > 0) {
             button = &engine::GameObject::instantiate(*button, button->transform().parent());
+            StackBelowFirst(*button, static_cast<int>(k));
         }
         model->colorPickHolderController =
             button ? button->getComponent<ColorPickHolderController>() : nullptr;
@@ -30,6 +32,16 @@ void PaintingManager::awake() {
         currentColorModels.push_back(std::move(model));
     }
     TogglePaintMode(false);
+}
+
+void PaintingManager::StackBelowFirst(engine::GameObject& button, int position) const {
+    auto* rect = button.getComponent<engine::UIRect>();
+    const auto* first = firstColorPrefab->getComponent<engine::UIRect>();
+    if (rect && first) {
+        rect->anchoredPosition =
+            first->anchoredPosition -
+            glm::vec2(0.0f, static_cast<float>(position) * (first->sizeDelta.y + colorButtonSpacing));
+    }
 }
 
 void PaintingManager::TogglePaintMode(bool state) {

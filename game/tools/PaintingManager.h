@@ -20,6 +20,8 @@ public:
     engine::Ref<engine::GameObject> paintingColorsHolder;
     /// The bar's first button, already in the bar; also the template of the others.
     engine::Ref<engine::GameObject> firstColorPrefab;
+    /// Gap in canvas units between the colour buttons, which are stacked downward from the first one.
+    float colorButtonSpacing = 20.0f;
     /// The live colours, one per configured colour, in list order.
     std::vector<std::shared_ptr<PaintingColorModel>> currentColorModels;
     /// Paint mode flag (switched off at creation).
@@ -38,4 +40,8 @@ public:
     void Init() override;
     /// Builds the colour bar and leaves paint mode (replaces the base creation step).
     void awake() override;
+
+private:
+    /// Places a copied colour button `position` places below the first one.
+    void StackBelowFirst(engine::GameObject& button, int position) const;
 };

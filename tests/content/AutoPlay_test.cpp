@@ -1,9 +1,16 @@
+#include "engine/assets/ImageLoader.h"
+#include "engine/math/Rect.h"
+#include "engine/render/Texture2D.h"
 #include "engine/storage/Document.h"
 #include "game/core/GameData.h"
 #include "support/Process.h"
 #include "support/TestWorld.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fmt/format.h>
 #include <fstream>
+#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -15,11 +22,10 @@ using plumo::test::runProgram;
 /// The balance of a fresh install.
 constexpr float kFreshMoney = 7.5f;
 
-/// Plays one day by itself in `data`, with a tenth of the pets' fur (enough to play through, cheap for CI);
-/// fails the test unless it ends cleanly after `lines`, in order.
+/// Plays one day by itself in `data`; fails the test unless it ends cleanly after `lines`, in order.
 void playDay(const plumo::test::TempDir& data, const std::vector<std::string>& lines) {
-    const auto r = runProgram("grooming-shop", {"--headless", "--autoplay", "--frames", "4000",
-                                                "--fur-detail", "0.1", "--data-dir", data.path().string()});
+    const auto r = runProgram("grooming-shop", {"--headless", "--autoplay", "--frames", "2000",
+                                                "--fixed-step", "0.1", "--data-dir", data.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::size_t at = 0;
     for (const std::string& line : lines) {
@@ -66,6 +72,85 @@ TEST(AutoPlay, PlaysDaysThroughPointerInputAndSavesTheTakings) {
     playDay(data, {"Main scene loaded.", "Autoplay: day 2 finished"});
     EXPECT_EQ(finishedRequests(data), 3);
     EXPECT_GT(savedMoney(data), afterFirstDay);
+}
+
+/// The first captured frame whose name holds every one of `parts`, loaded; null (with a failure) if none.
+std::shared_ptr<engine::Texture2D> frame(const std::filesystem::path& folder,
+                                         const std::vector<std::string>& parts) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        const std::string name = file.filename().string();
+        if (std::all_of(parts.begin(), parts.end(),
+                        [&](const auto& p) { return name.find(p) != std::string::npos; })) {
+            auto image = engine::ImageLoader::loadPng(file);
+            EXPECT_TRUE(image) << name;
+            return image ? image.value() : nullptr;
+        }
+    }
+    ADD_FAILURE() << "no frame named with " << ::testing::PrintToString(parts);
+    return nullptr;
+}
+
+/// Pixels within 0.08 of `colour` inside `area`, given in fractions of the image (origin at the bottom left).
+int pixelsLike(const engine::Texture2D& image, const engine::Rect& area, const glm::vec3& colour) {
+    int count = 0;
+    const auto w = static_cast<float>(image.width());
+    const auto h = static_cast<float>(image.height());
+    for (int y = static_cast<int>(area.y * h); y < static_cast<int>((area.y + area.height) * h); ++y) {
+        for (int x = static_cast<int>(area.x * w); x < static_cast<int>((area.x + area.width) * w); ++x) {
+            count += glm::distance(glm::vec3(image.getPixel(x, y)), colour) < 0.08f ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST(AutoPlay, PlaysThreeDaysInOneProcessAndCapturesWhatAPlayerSees) {
+    plumo::test::TempDir data;
+    const auto frames = data.path() / "frames";
+    const auto r =
+        runProgram("grooming-shop", {"--headless", "--autoplay", "--days", "3", "--fixed-step", "0.1",
+                                     "--data-dir", data.path().string(), "--capture-dir", frames.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    // Each day ends in this process, and every day's takings stay in the till across NEXT DAY.
+    std::size_t at = 0;
+    float till = kFreshMoney;
+    for (int day = 1; day <= 3; ++day) {
+        const std::string line = fmt::format("Autoplay: day {} finished with ", day);
+        at = r.output.find(line, at);
+        ASSERT_NE(at, std::string::npos) << "day " << day << " did not end in this process\n" << r.output;
+        const float now = std::stof(r.output.substr(at + line.size()));
+        EXPECT_GT(now, till) << "day " << day << " kept the earlier days' money and added its own";
+        till = now;
+    }
+    EXPECT_EQ(finishedRequests(data), 1 + 2 + 3) << "each day brings one customer more";
+    EXPECT_NEAR(savedMoney(data), till, 0.01f) << "the save holds the till the game reported";
+
+    // The request: the bubble with the picture of the look, over the shop.
+    const auto request = frame(frames, {"_day1_customer1_shop-request"});
+    ASSERT_TRUE(request);
+    const engine::Rect picture{0.63f, 0.74f, 0.2f, 0.11f};
+    EXPECT_GT(pixelsLike(*request, picture, {0.93f, 0.85f, 0.70f}) +
+                  pixelsLike(*request, picture, {0.58f, 0.58f, 0.62f}) +
+                  pixelsLike(*request, picture, {0.90f, 0.55f, 0.22f}),
+              500)
+        << "the pet's coat in the bubble's picture";
+    // Coins fly with their gold "+X" texts.
+    const auto coins = frame(frames, {"_day1_", "coins"});
+    ASSERT_TRUE(coins);
+    EXPECT_GT(pixelsLike(*coins, {0.0f, 0.0f, 1.0f, 1.0f}, {0.98f, 0.72f, 0.10f}), 20) << "a coin text";
+    // Each day's card shows its results beside the captions.
+    for (int day = 1; day <= 3; ++day) {
+        const auto card = frame(frames, {fmt::format("_day{}_", day), "card"});
+        ASSERT_TRUE(card);
+        const glm::vec3 ink{0.25f, 0.18f, 0.14f};
+        EXPECT_GT(pixelsLike(*card, {0.55f, 0.595f, 0.25f, 0.045f}, ink), 30)
+            << "day " << day << ": earnings";
+        EXPECT_GT(pixelsLike(*card, {0.55f, 0.5f, 0.25f, 0.045f}, ink), 30) << "day " << day << ": score";
+    }
 }
 
 } // namespace

@@ -17,7 +17,11 @@ std::string quote(const std::string& s) {
 } // namespace
 
 ProcessResult runProgram(const std::string& name, const std::vector<std::string>& args) {
-    std::string command = quote(std::string(PLUMO_BIN_DIR) + "/" + name);
+    return runCommand(std::string(PLUMO_BIN_DIR) + "/" + name, args);
+}
+
+ProcessResult runCommand(const std::string& program, const std::vector<std::string>& args) {
+    std::string command = quote(program);
     for (const auto& a : args) {
         command += " " + quote(a);
     }

@@ -12,5 +12,7 @@ struct ProcessResult {
 
 /// Runs a program of the build (`build/bin/NAME`) with arguments and waits for it.
 ProcessResult runProgram(const std::string& name, const std::vector<std::string>& args);
+/// Runs `program` (a path, or a name looked up in PATH) with arguments and waits for it.
+ProcessResult runCommand(const std::string& program, const std::vector<std::string>& args);
 
 } // namespace plumo::test

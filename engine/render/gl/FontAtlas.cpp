@@ -13,6 +13,10 @@ constexpr char32_t kFirst = 32;
 constexpr char32_t kLast = 255;
 constexpr int kMinAtlasSize = 256;
 constexpr int kMaxAtlasSize = 4096;
+// Glyphs are rasterised at twice their size in each direction and drawn magnified or through mip levels:
+// an empty border this wide keeps every filtered sample of a glyph inside its own cell.
+constexpr int kOversampling = 2;
+constexpr int kGlyphPadding = 2 * kOversampling;
 
 /// Decodes the next code point of UTF-8 `text` at `i`; malformed bytes give '?'.
 char32_t nextCodePoint(std::string_view text, std::size_t& i) {
@@ -40,10 +44,10 @@ bool pack(const std::vector<unsigned char>& font, float pixelHeight, int size,
           std::vector<unsigned char>& coverage, std::vector<stbtt_packedchar>& packed) {
     coverage.assign(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 0);
     stbtt_pack_context context;
-    if (stbtt_PackBegin(&context, coverage.data(), size, size, 0, 1, nullptr) == 0) {
+    if (stbtt_PackBegin(&context, coverage.data(), size, size, 0, kGlyphPadding, nullptr) == 0) {
         return false;
     }
-    stbtt_PackSetOversampling(&context, 2, 2);
+    stbtt_PackSetOversampling(&context, kOversampling, kOversampling);
     const bool ok = stbtt_PackFontRange(&context, font.data(), 0, pixelHeight, int(kFirst),
                                         int(packed.size()), packed.data()) != 0;
     stbtt_PackEnd(&context);

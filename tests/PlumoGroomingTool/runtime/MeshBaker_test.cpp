@@ -237,6 +237,47 @@ TEST_F(MeshBakerTest, SkinnedMeshBakesThePoseIntoTheObjectsSpace) {
     baker.dispose();
 }
 
+TEST_F(MeshBakerTest, DeformationVersionAdvancesOnlyWhenTheBakedShapeChanges) {
+    engine::GameObject& object = engine::GameObject::create("pet");
+    engine::GameObject& root = engine::GameObject::create("root", &object.transform());
+    engine::GameObject& bone = engine::GameObject::create("bone", &root.transform());
+    auto mesh = strip(6);
+    mesh->setBoneWeights(std::vector<engine::BoneWeight>(6, {{0, 0, 0, 0}, {1, 0, 0, 0}}));
+    mesh->setBindposes({glm::mat4(1.0f)});
+    auto& skinned = object.addComponent<engine::SkinnedMeshRenderer>();
+    skinned.setSharedMesh(mesh);
+    skinned.bones = {bone.transform()};
+    skinned.rootBone = root.transform();
+    MeshBaker baker(object, loadShader("MeshBaker"), false);
+    const auto bake = [&] {
+        ASSERT_TRUE(skinned.skin());
+        ASSERT_TRUE(baker.bakeSkinnedMesh(false));
+    };
+    bake();
+    const std::uint64_t first = baker.deformationVersion();
+    bake();
+    EXPECT_EQ(baker.deformationVersion(), first); // baked again, the same shape
+
+    // The whole object moves and turns, rig and all: the records in its space stay.
+    object.transform().setPosition({3, -1, 2});
+    object.transform().setRotation(engine::quatFromEuler(10, 70, 0));
+    bake();
+    EXPECT_EQ(baker.deformationVersion(), first);
+
+    bone.transform().setLocalRotation(engine::quatFromEuler(0, 0, 30)); // the pose bends
+    bake();
+    EXPECT_EQ(baker.deformationVersion(), first + 1);
+    bake();
+    EXPECT_EQ(baker.deformationVersion(), first + 1);
+
+    mesh->setVertices(std::vector<glm::vec3>(6, glm::vec3(1.0f))); // the mesh itself changes
+    bake();
+    EXPECT_EQ(baker.deformationVersion(), first + 2);
+    ASSERT_TRUE(baker.bakeSkinnedMesh(true)); // the unskinned mesh instead of the pose
+    EXPECT_EQ(baker.deformationVersion(), first + 3);
+    baker.dispose();
+}
+
 TEST_F(MeshBakerTest, RayCastReturnsTheNearestWorldHit) {
     auto mesh = twoQuads();
     engine::GameObject& object = staticObject(mesh);

@@ -7,6 +7,8 @@
 #include "engine/gpu/KernelBindings.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/MathUtils.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshPrimitives.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/Resources.h"
 
@@ -140,7 +142,9 @@ protected:
                         ++near;
                         EXPECT_NEAR(value, expected, 1e-4f) << x << ", " << y << ", " << z;
                     } else {
-                        EXPECT_LE(std::abs(value), band + 1e-6f);
+                        // Beyond the band the distance comes from the transform of the cells at the
+                        // surface: within a cell of the truth, inside as well as out.
+                        EXPECT_NEAR(value, expected, grid.cellSize) << x << ", " << y << ", " << z;
                     }
                 }
             }
@@ -331,6 +335,99 @@ TEST_F(SDFColliderCommonTest, PushesNodesOutOfTheCube) {
         nodes.release();
         vertices.release();
     }
+}
+
+TEST_F(SDFColliderCommonTest, NodesDeepInsideAMeshAreBroughtOut) {
+    // Far from every face, at the very centre of a cube and of a ball, and off centre deep inside.
+    struct Case {
+        const char* name;
+        std::shared_ptr<engine::Mesh> mesh;
+        glm::vec3 position;
+    };
+    const Case cases[] = {
+        {"cube centre", plumo::test::unitCube(), {0, 0, 0}},
+        {"cube off centre", plumo::test::unitCube(), {0.1f, -0.15f, 0.05f}},
+        {"ball centre", engine::MeshPrimitives::sphere(0.5f, 32, 16), {0, 0, 0}},
+        {"ball off centre", engine::MeshPrimitives::sphere(0.5f, 32, 16), {-0.2f, 0.1f, 0}}};
+    const float margin = settings->colliderSkinWidth;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::GameObject& object = engine::GameObject::create(c.name);
+        object.transform().setLocalScale(glm::vec3(2.0f));
+        object.addComponent<engine::MeshFilter>().setSharedMesh(c.mesh);
+        object.addComponent<engine::MeshRenderer>();
+        auto field = fieldOf(object);
+        field->createSDF(object.transform(), nullptr, 0);
+        engine::ComputeBuffer nodes(1, sizeof(VerletNode));
+        nodes.setData(std::vector<VerletNode>{VerletNode::atRest(c.position)});
+        engine::ComputeBuffer drawn(2, sizeof(MeshBufferData), engine::ComputeBufferType::Raw);
+        drawn.setData(std::vector<MeshBufferData>(2));
+        field->collideWith(nodes, drawn, sizeof(MeshBufferData));
+        const glm::vec3 after = nodes.getData<VerletNode>()[0].position;
+        // The ball's surface is a polygon of 32 segments: its faces lie up to 0.5 % inside the radius.
+        const float outside = c.name[0] == 'c'
+                                  ? plumo::test::boxDistance(after / 2.0f, glm::vec3(0.5f)) * 2.0f
+                                  : glm::length(after) - 1.0f;
+        EXPECT_GE(outside, margin - 0.01f) << after.x << ", " << after.y << ", " << after.z;
+        EXPECT_LT(outside, margin + 0.1f) << after.x << ", " << after.y << ", " << after.z;
+        nodes.release();
+        drawn.release();
+        baker->dispose();
+        baker.reset();
+    }
+}
+
+TEST_F(SDFColliderCommonTest, AFieldIsRebuiltOnlyWhenTheMeshDeformsAndFollowsRigidMotion) {
+    engine::GameObject& cube = plumo::test::cubeObject();
+    auto field = fieldOf(cube);
+    settings->collideWithSourceMesh = true;
+    settings->stiffnessRoot = settings->stiffnessTip = 30;
+    EXPECT_TRUE(field->updateSDF(cube.transform(), nullptr, 0));
+    const std::uint64_t built = field->sdf.contentVersion();
+    EXPECT_FALSE(field->updateSDF(cube.transform(), nullptr, 0));
+
+    // Moved and turned: the same field, the kernels look it up through the motion.
+    cube.transform().setPosition({0.3f, 0.2f, -0.1f});
+    cube.transform().setRotation(engine::quatFromEuler(0, 35, 20));
+    const glm::mat4 toCube = cube.transform().worldToLocalMatrix();
+    const glm::mat4 toWorld = cube.transform().localToWorldMatrix();
+    // Strands rooted on the moved cube's top face grow down through it.
+    std::vector<glm::vec3> roots;
+    for (const glm::vec3& local : {glm::vec3(-0.2f, 0.51f, 0.1f), glm::vec3(0.25f, 0.51f, -0.3f)}) {
+        roots.push_back(glm::vec3(toWorld * glm::vec4(local, 1.0f)));
+    }
+    grow(roots, glm::vec3(toWorld * glm::vec4(0.3f, -1, 0, 0)) / glm::length(glm::vec3(0.3f, -1, 0)), 5,
+         {0, 1, 0});
+    EXPECT_FALSE(field->updateSDF(cube.transform(), simulation->compute.get(), simulation->getKernel()));
+    EXPECT_EQ(field->sdf.contentVersion(), built);
+    step(20);
+    const auto all = nodes();
+    for (std::size_t n = 0; n < all.size(); ++n) {
+        if (n % 5 != 0) {
+            const glm::vec3 local(toCube * glm::vec4(all[n].position, 1.0f));
+            EXPECT_GE(plumo::test::boxDistance(local, glm::vec3(0.5f)), settings->colliderSkinWidth - 1e-3f)
+                << n;
+        }
+    }
+    // The collide kernel of the field itself looks through the motion too.
+    engine::ComputeBuffer inside(1, sizeof(VerletNode));
+    inside.setData(
+        std::vector<VerletNode>{VerletNode::atRest(glm::vec3(toWorld * glm::vec4(0.3f, 0.1f, 0.2f, 1.0f)))});
+    field->collideWith(inside, furMesh, sizeof(MeshBufferData));
+    const glm::vec3 out(toCube * glm::vec4(inside.getData<VerletNode>()[0].position, 1.0f));
+    EXPECT_NEAR(plumo::test::boxDistance(out, glm::vec3(0.5f)), settings->colliderSkinWidth, 2e-3f);
+    inside.release();
+
+    // A new scale, new settings or a deformed mesh build it anew.
+    cube.transform().setLocalScale(glm::vec3(1.5f));
+    EXPECT_TRUE(field->updateSDF(cube.transform(), nullptr, 0));
+    EXPECT_FALSE(field->updateSDF(cube.transform(), nullptr, 0));
+    settings->sdfColliderResolution = 12;
+    EXPECT_TRUE(field->updateSDF(cube.transform(), nullptr, 0));
+    cube.getComponent<engine::MeshFilter>()->sharedMesh()->setVertices(plumo::test::unitCube()->vertices());
+    ASSERT_TRUE(baker->bakeSkinnedMesh(true));
+    EXPECT_TRUE(field->updateSDF(cube.transform(), nullptr, 0));
+    EXPECT_GT(field->sdf.contentVersion(), built);
 }
 
 TEST_F(SDFColliderCommonTest, TheStepCollidesWithTheSourceMeshField) {

@@ -237,4 +237,35 @@ TEST_F(StepAndSolveTest, ALayerStepsOnlyItsOwnNodes) {
     EXPECT_LT(all[34].position.y, 0.99f);
 }
 
+TEST_F(StepAndSolveTest, GuideStrandsCarryTheStrandsThatFollowThem) {
+    // Six strands, every fourth a guide: strands 1-3 follow strand 0, strand 5 follows strand 4.
+    settings->gravity = {0, -5, 0};
+    settings->stiffnessRoot = settings->stiffnessTip = 1;
+    settings->guideStride = 4;
+    grow({{0, 0, 0}, {0, 0, 0.02f}, {0, 0, 0.04f}, {0, 0, 0.06f}, {0.3f, 0, 0}, {0.3f, 0, 0.02f}}, {1, 0, 0},
+         5);
+    // The followers start somewhere else; from the first step on they move with their guide.
+    auto start = nodes();
+    for (std::size_t n = 5; n < start.size(); ++n) {
+        if (n / 5 % 4 != 0 && n % 5 != 0) {
+            start[n].position.y += 0.02f;
+        }
+    }
+    simulation->verletNodesBuffer.setData(start);
+    step(3);
+    const auto all = nodes();
+    const auto drawn = vertices();
+    for (int s = 0; s < strands; ++s) {
+        const int guide = s / 4 * 4;
+        for (int i = 0; i < strandPoints; ++i) {
+            SCOPED_TRACE(testing::Message() << "strand " << s << " node " << i);
+            const auto n = static_cast<std::size_t>(s * strandPoints + i);
+            const auto g = static_cast<std::size_t>(guide * strandPoints + i);
+            expectNear(all[n].position - rest[n].position, all[g].position - rest[g].position);
+            expectNear((drawn[2 * n].vertices + drawn[2 * n + 1].vertices) * 0.5f, all[n].position);
+        }
+        EXPECT_LT(node(all, s, 4).position.y, -0.005f) << s;
+    }
+}
+
 } // namespace

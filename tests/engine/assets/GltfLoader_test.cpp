@@ -1,5 +1,7 @@
 #include "GltfBuilder.h"
 #include "TestImages.h"
+#include "engine/anim/AnimationClip.h"
+#include "engine/anim/AnimationPlayer.h"
 #include "engine/assets/GltfLoader.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Material.h"
@@ -11,6 +13,8 @@
 #include "engine/storage/AtomicFile.h"
 #include "support/TestWorld.h"
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gmock/gmock.h>
@@ -248,6 +252,155 @@ TEST_F(GltfLoaderTest, SkinnedTwoBoneMeshWithAMorphTargetFromAGlb) {
     expectNear(baked.vertices()[2], {-1.5f, 0.75f, 0.25f});
 }
 
+/// glTF-space matrices of the rotated-root rig below.
+glm::mat4 trs(glm::vec3 t, float degreesAboutZ = 0.0f, float scale = 1.0f) {
+    return glm::scale(glm::rotate(glm::translate(glm::mat4(1.0f), t), glm::radians(degreesAboutZ), {0, 0, 1}),
+                      glm::vec3(scale));
+}
+const glm::mat4 kArmature = trs({2, 0, 0}, 0.0f, 0.5f);
+const glm::mat4 kRootBind = kArmature * trs({0.5f, 0.2f, 0}, 40.0f);
+const glm::mat4 kTipBind = kRootBind * trs({0, 1, 0});
+/// Vertices in the root joint's space: two on the root joint, two on the tip joint.
+const glm::vec3 kRigLocal[] = {{0.25f, 0, 0}, {-0.25f, 0.5f, 0}, {0.25f, 1.5f, 0}, {-0.25f, 1.5f, 0}};
+
+glm::vec3 point(const glm::mat4& m, glm::vec3 p) {
+    return glm::vec3(m * glm::vec4(p, 1.0f));
+}
+glm::vec3 ours(glm::vec3 gltf) {
+    return {-gltf.x, gltf.y, gltf.z};
+}
+
+/// A scaled armature holding a root joint that is moved and turned 40 degrees about z, a tip joint above it
+/// and a body with one morph target; bind matrices match the pose in the file. One animation, "Move": the
+/// tip turns 90 degrees about z over 1 s (linear), the root jumps 1 along x at 0.5 s (step) and the morph
+/// weight eases from 0 to 1 (cubic spline).
+GltfBuilder rotatedRootRig() {
+    GltfBuilder b;
+    std::vector<float> positions;
+    for (const glm::vec3& local : kRigLocal) {
+        const glm::vec3 p = point(kRootBind, local);
+        positions.insert(positions.end(), {p.x, p.y, p.z});
+    }
+    std::vector<float> matrices;
+    for (const glm::mat4& m : {glm::inverse(kRootBind), glm::inverse(kTipBind)}) {
+        for (int k = 0; k < 16; ++k) {
+            matrices.push_back(m[k / 4][k % 4]);
+        }
+    }
+    const int joints = b.accessor(std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0},
+                                  "VEC4", GltfBuilder::kUnsignedByte);
+    json primitive = {
+        {"attributes",
+         {{"POSITION", b.floats(positions, "VEC3")},
+          {"JOINTS_0", joints},
+          {"WEIGHTS_0", b.floats({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, "VEC4")}}},
+        {"indices", b.indices({0, 1, 2, 1, 3, 2})},
+        {"targets", json::array({{{"POSITION", b.floats({0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "VEC3")}}})}};
+    b.json["meshes"] = json::array({{{"name", "Body"}, {"primitives", json::array({primitive})}}});
+    b.json["skins"] =
+        json::array({{{"joints", {1, 2}}, {"inverseBindMatrices", b.floats(matrices, "MAT4")}}});
+    const float s = std::sin(glm::radians(20.0f));
+    const float c = std::cos(glm::radians(20.0f));
+    const float h = std::sqrt(0.5f);
+    b.json["nodes"] = json::array(
+        {{{"name", "Armature"}, {"children", {1, 3}}, {"translation", {2, 0, 0}}, {"scale", {0.5, 0.5, 0.5}}},
+         {{"name", "Root"}, {"children", {2}}, {"translation", {0.5, 0.2, 0}}, {"rotation", {0, 0, s, c}}},
+         {{"name", "Tip"}, {"translation", {0, 1, 0}}},
+         {{"name", "Body"}, {"mesh", 0}, {"skin", 0}, {"translation", {5, 5, 5}}}});
+    b.json["scenes"] = json::array({{{"nodes", {0}}}});
+    const int oneSecond = b.floats({0, 1}, "SCALAR");
+    const int halfSecond = b.floats({0, 0.5f}, "SCALAR");
+    b.json["animations"] = json::array(
+        {{{"name", "Move"},
+          {"samplers",
+           json::array({{{"input", oneSecond}, {"output", b.floats({0, 0, 0, 1, 0, 0, h, h}, "VEC4")}},
+                        {{"input", halfSecond},
+                         {"output", b.floats({0.5f, 0.2f, 0, 1.5f, 0.2f, 0}, "VEC3")},
+                         {"interpolation", "STEP"}},
+                        {{"input", oneSecond},
+                         {"output", b.floats({0, 0, 0, 0, 1, 0}, "SCALAR")},
+                         {"interpolation", "CUBICSPLINE"}}})},
+          {"channels", json::array({{{"sampler", 0}, {"target", {{"node", 2}, {"path", "rotation"}}}},
+                                    {{"sampler", 1}, {"target", {{"node", 1}, {"path", "translation"}}}},
+                                    {{"sampler", 2}, {"target", {{"node", 3}, {"path", "weights"}}}}})}}});
+    return b;
+}
+
+/// World positions of a skinned renderer's current pose.
+std::vector<glm::vec3> posedWorld(SkinnedMeshRenderer& renderer) {
+    Mesh baked;
+    EXPECT_TRUE(renderer.bakeMesh(baked));
+    std::vector<glm::vec3> out;
+    for (const glm::vec3& p : baked.vertices()) {
+        out.push_back(point(renderer.transform().localToWorldMatrix(), p));
+    }
+    return out;
+}
+
+TEST_F(GltfLoaderTest, SkinsWithTheWholeJointHierarchyAndBoundsThePose) {
+    auto result = GltfLoader::decode(rotatedRootRig().glb(), "rig");
+    ASSERT_TRUE(result) << result.error();
+    GameObject& root = result->instantiate();
+    root.transform().setPosition({0, 3, 0});
+    auto* renderer = root.transform().find("Armature")->find("Body")->getComponent<SkinnedMeshRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    const std::vector<glm::vec3> world = posedWorld(*renderer);
+    ASSERT_EQ(world.size(), 4u);
+    const Bounds bounds = renderer->bounds();
+    for (std::size_t v = 0; v < world.size(); ++v) {
+        SCOPED_TRACE(v);
+        const glm::vec3 expected = ours(point(kRootBind, kRigLocal[v])) + glm::vec3(0, 3, 0);
+        expectNear(world[v], expected);
+        EXPECT_TRUE(glm::all(glm::lessThanEqual(glm::abs(expected - bounds.center), bounds.extents + 1e-4f)))
+            << "the culling bounds hold the pose";
+    }
+    EXPECT_LT(glm::length(bounds.extents), 1.0f) << "and are no larger than it";
+}
+
+TEST_F(GltfLoaderTest, AnimationsArriveInOurSpaceAndPlayOnTheInstance) {
+    auto result = GltfLoader::decode(rotatedRootRig().glb(), "rig");
+    ASSERT_TRUE(result) << result.error();
+    const GltfModel& model = result.value();
+    ASSERT_EQ(model.animations.size(), 1u);
+    const AnimationClip& clip = *model.animations[0];
+    EXPECT_EQ(clip.name, "Move");
+    ASSERT_EQ(clip.channels.size(), 3u);
+    const float h = std::sqrt(0.5f);
+    EXPECT_EQ(clip.channels[0].path, AnimationPath::Rotation);
+    EXPECT_EQ(clip.channels[0].target, 2);
+    EXPECT_EQ(clip.channels[0].values, (std::vector<float>{0, 0, 0, 1, 0, 0, -h, h}));
+    EXPECT_EQ(clip.channels[1].interpolation, AnimationInterpolation::Step);
+    EXPECT_EQ(clip.channels[1].values, (std::vector<float>{-0.5f, 0.2f, 0, -1.5f, 0.2f, 0}));
+    EXPECT_EQ(clip.channels[2].interpolation, AnimationInterpolation::CubicSpline);
+    EXPECT_EQ(clip.channels[2].values, (std::vector<float>{0, 0, 0, 0, 100, 0}));
+    EXPECT_FLOAT_EQ(clip.duration(), 1.0f);
+
+    GameObject& root = model.instantiate();
+    auto* player = root.getComponent<AnimationPlayer>();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->playing(), -1) << "nothing plays by itself";
+    EXPECT_FALSE(player->play("Jump"));
+    ASSERT_TRUE(player->play("Move"));
+    runFrames(30); // half a second at 1/60 s per frame
+    EXPECT_NEAR(player->time(), 0.5f, 1e-4f);
+    Transform& armature = *root.transform().find("Armature");
+    Transform& rootJoint = *armature.find("Root");
+    Transform& tip = *rootJoint.find("Tip");
+    expectNear(rootJoint.localPosition(), {-1.5f, 0.2f, 0});
+    const glm::quat halfway = glm::angleAxis(glm::radians(-45.0f), glm::vec3(0, 0, 1));
+    EXPECT_GT(std::abs(glm::dot(tip.localRotation(), halfway)), 1.0f - 1e-5f);
+    auto* renderer = armature.find("Body")->getComponent<SkinnedMeshRenderer>();
+    EXPECT_NEAR(renderer->getBlendShapeWeight(0), 50.0f, 1e-3f);
+
+    // The skin follows: a tip vertex moves with the whole chain as glTF poses it.
+    const glm::mat4 posedTip =
+        kArmature * trs({1.5f, 0.2f, 0}, 40.0f) * trs({0, 1, 0}, 45.0f) * glm::inverse(kTipBind);
+    expectNear(posedWorld(*renderer)[2], ours(point(posedTip, point(kRootBind, kRigLocal[2]))));
+
+    runFrames(33); // past the end: the clip loops
+    EXPECT_NEAR(player->time(), 0.05f, 1e-3f);
+}
+
 TEST_F(GltfLoaderTest, ReadsBuffersAndImagesFromFilesNextToIt) {
     GltfBuilder b = texturedQuad();
     b.json["images"] = json::array({{{"uri", "swatch.png"}}});
@@ -291,6 +444,14 @@ GltfBuilder triangle() {
 
 json& primitive(GltfBuilder& b) {
     return b.json["meshes"][0]["primitives"][0];
+}
+
+/// One animation moving node 0 with the given key times and values.
+void animate(GltfBuilder& b, int times, int values) {
+    b.json["animations"] = json::array(
+        {{{"samplers", json::array({{{"input", times}, {"output", values}}})},
+          {"channels",
+           json::array({{{"sampler", 0}, {"target", {{"node", 0}, {"path", "translation"}}}}})}}});
 }
 
 void chain(GltfBuilder& b, int length) {
@@ -414,6 +575,47 @@ TEST_F(GltfLoaderTest, BrokenFilesFailWithAReasonAndBuildNothing) {
              b.json["skins"] = json::array({{{"joints", {7}}}});
          },
          "skin 0 has joint 7, which does not exist"},
+        {"primitives not an array",
+         [](GltfBuilder& b) {
+             b.json["meshes"][0]["primitives"] = {{"a", 1}};
+         },
+         "mesh 0 has no primitives"},
+        {"no primitives", [](GltfBuilder& b) { b.json["meshes"][0]["primitives"] = json::array(); },
+         "mesh 0 has no primitives"},
+        {"required extension",
+         [](GltfBuilder& b) {
+             b.json["extensionsUsed"] = {"KHR_draco_mesh_compression"};
+             b.json["extensionsRequired"] = {"KHR_draco_mesh_compression"};
+         },
+         "it requires the extension KHR_draco_mesh_compression, which is not supported"},
+        {"animation keys not increasing",
+         [](GltfBuilder& b) {
+             animate(b, b.floats({0, 2, 1}, "SCALAR"), b.floats(std::vector<float>(9), "VEC3"));
+         },
+         "channel 0 of animation 0 has key times that are negative or not increasing"},
+        {"animation values short",
+         [](GltfBuilder& b) {
+             animate(b, b.floats({0, 1}, "SCALAR"), b.floats({0, 0, 0}, "VEC3"));
+         },
+         "channel 0 of animation 0 has 3 numbers for 2 keys, expected 6"},
+        {"animation interpolation unknown",
+         [](GltfBuilder& b) {
+             animate(b, b.floats({0}, "SCALAR"), b.floats({0, 0, 0}, "VEC3"));
+             b.json["animations"][0]["samplers"][0]["interpolation"] = "BOUNCE";
+         },
+         "channel 0 of animation 0 has the unknown interpolation \"BOUNCE\""},
+        {"animation target missing",
+         [](GltfBuilder& b) {
+             animate(b, b.floats({0}, "SCALAR"), b.floats({0, 0, 0}, "VEC3"));
+             b.json["animations"][0]["channels"][0]["target"]["node"] = 4;
+         },
+         "channel 0 of animation 0 targets node 4, which does not exist"},
+        {"animated weights without morph targets",
+         [](GltfBuilder& b) {
+             animate(b, b.floats({0}, "SCALAR"), b.floats({0}, "SCALAR"));
+             b.json["animations"][0]["channels"][0]["target"]["path"] = "weights";
+         },
+         "animates the morph target weights of node 0, which has no morph targets"},
     };
     for (const BrokenFile& broken : cases) {
         SCOPED_TRACE(broken.what);
@@ -435,6 +637,29 @@ TEST_F(GltfLoaderTest, BrokenFilesFailWithAReasonAndBuildNothing) {
         auto cut = GltfLoader::decode(std::span(glb).first(length), "cut");
         EXPECT_FALSE(cut) << length;
         EXPECT_THAT(cut.error(), HasSubstr("The model \"cut\" cannot be read: "));
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GltfLoaderTest, OnlyFilesOfABoundedSizeAreRead) {
+    EXPECT_EQ(GltfLoader::load(dir.path() / "gone.glb").kind(), StorageError::Missing);
+    const auto huge = dir.path() / "huge.glb";
+    { std::ofstream{huge}; }
+    std::filesystem::resize_file(huge, GltfLoader::kMaxFileBytes + 1); // sparse: no disk used
+    const struct {
+        std::filesystem::path path;
+        std::string error;
+    } cases[] = {{"/dev/zero", "/dev/zero is not a file"},
+                 {dir.path(), "is not a file"},
+                 {huge, "huge.glb is larger than 512 MiB"}};
+    for (const auto& c : cases) {
+        const auto result = GltfLoader::load(c.path);
+        ASSERT_FALSE(result) << c.path;
+        EXPECT_EQ(result.kind(), StorageError::Unreadable);
+        EXPECT_THAT(result.error(), HasSubstr(c.error));
     }
 }
 

@@ -1,11 +1,13 @@
 #include "GameWorld.h"
 #include "engine/anim/Animator.h"
+#include "engine/storage/DataFolder.h"
 #include "engine/storage/Document.h"
 #include "engine/storage/Preferences.h"
 #include "game/core/DataManager.h"
 #include "game/core/GameData.h"
 #include "game/core/MoneyManager.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -75,7 +77,7 @@ TEST_F(DataMoneyTest, FirstLaunchCreatesASaveAndStartsWithTheInitialAmount) {
 
     const auto saved = readSave();
     ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->money, 0.0f) << "the save is written while the balance is still loading";
+    EXPECT_EQ(saved->money, 7.5f) << "a crash before the next save keeps the starting balance";
     EXPECT_EQ(saved->moneyMultiplier, 1.0f);
     EXPECT_EQ(saved->currentGameExperience, 0.0f);
     EXPECT_TRUE(quiet());
@@ -137,7 +139,9 @@ TEST_F(DataMoneyTest, UnreadableSaveIsSetAsideAndTheGameGoesOnWithANewOne) {
 
     const std::function<void()> plant[] = {
         [&] { plantBytes("not a save at all"); },
-        [&] { plantBytes(std::string("\xa1\x64type", 6)); }, // a cut-off document
+        [&] { plantBytes(std::string("\xa1\x64type", 6)); },        // a cut-off document
+        [&] { plantBytes(std::string(1'000'000, '\x81') + '\0'); }, // nested a million arrays deep
+        [&] { plantBytes(std::string(100'000, 'x')); },             // beyond the size of any save
         [&] { ASSERT_TRUE(engine::saveDocument(saveFile(), otherType)); },
         [&] { ASSERT_TRUE(engine::saveDocument(saveFile(), otherVersion)); },
         [&] { ASSERT_TRUE(engine::saveDocument(saveFile(), noMoney)); },
@@ -226,6 +230,70 @@ TEST_F(DataMoneyTest, MultiplierStepsWithinOneAndTen) {
         EXPECT_FLOAT_EQ(money().currentMoneyMultiplier(), raised) << loaded;
         EXPECT_FLOAT_EQ(dataManager().currentMoneyMultiplier(), raised) << loaded;
     }
+}
+
+TEST_F(DataMoneyTest, ALostOrBrokenPreferenceFileNeverCostsTheSave) {
+    const std::function<void()> losePreferences[] = {
+        [&] { std::filesystem::remove(data.path() / "preferences.json"); },
+        [&] { std::ofstream(data.path() / "preferences.json") << "{ \"key_firstLaunch\": "; },
+    };
+    for (const auto& lose : losePreferences) {
+        plantSave({42.0f, 2.0f, 3.0f});
+        lose();
+        engine::DataFolder::set(data.path()); // the next start reads the folder again
+        loadMain();
+        EXPECT_FLOAT_EQ(money().currentMoney(), 42.0f);
+        EXPECT_FLOAT_EQ(money().currentMoneyMultiplier(), 2.0f);
+        ASSERT_TRUE(readSave());
+        EXPECT_FLOAT_EQ(readSave()->money, 42.0f) << "the save is not replaced by a new one";
+        EXPECT_EQ(engine::Preferences::getInt("key_firstLaunch"), 1);
+    }
+}
+
+TEST_F(DataMoneyTest, AmountsThatAreNotFiniteOrBelowZeroAreNeitherReadNorWritten) {
+    const std::pair<const char*, double> bad[] = {
+        {"money", std::nan("")},
+        {"money", INFINITY},
+        {"money", 1e300},
+        {"money", -1.0},
+        {"moneyMultiplier", -0.5},
+        {"moneyMultiplier", NAN},
+        {"currentGameExperience", -INFINITY},
+    };
+    for (const auto& [field, value] : bad) {
+        engine::Document document = GameData{42.0f, 2.0f, 3.0f}.ToDocument();
+        document.body[field] = value;
+        ASSERT_TRUE(engine::saveDocument(saveFile(), document));
+        engine::Preferences::setInt("key_firstLaunch", 1);
+        std::filesystem::remove(data.path() / "loc_gd_v2.dat.corrupt");
+        loadMain();
+        EXPECT_TRUE(std::filesystem::exists(data.path() / "loc_gd_v2.dat.corrupt")) << field << " " << value;
+        EXPECT_FLOAT_EQ(money().currentMoney(), 7.5f) << field << " " << value;
+    }
+
+    money().AddMoney(NAN);
+    dataManager().Save(false);
+    ASSERT_TRUE(readSave());
+    EXPECT_FLOAT_EQ(readSave()->money, 7.5f) << "the last good balance stays";
+    EXPECT_FALSE(DataManager::saveError().empty());
+}
+
+TEST_F(DataMoneyTest, AFailedSaveIsReportedUntilASaveSucceeds) {
+    loadMain();
+    std::ofstream(data.path() / "plain") << "a file";
+    engine::DataFolder::set(data.path() / "plain" / "below");
+    dataManager().Save(false);
+    EXPECT_NE(DataManager::saveError().find("Cannot write"), std::string::npos) << DataManager::saveError();
+    const engine::Transform* strip = dataManager().transform().find("Save error");
+    ASSERT_TRUE(strip) << "the player is told";
+    const engine::Transform* reason = strip->find("Strip")->find("Reason");
+    ASSERT_TRUE(reason);
+    const auto* notice = reason->gameObject().getComponent<engine::Text>();
+    EXPECT_EQ(notice->text, DataManager::saveError());
+    engine::DataFolder::set(data.path());
+    dataManager().Save(false);
+    EXPECT_TRUE(DataManager::saveError().empty());
+    EXPECT_FALSE(notice->gameObject().activeInHierarchy());
 }
 
 } // namespace

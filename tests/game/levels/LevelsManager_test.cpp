@@ -1,5 +1,7 @@
+#include "engine/storage/Document.h"
 #include "engine/storage/Preferences.h"
 #include "game/ShopWorld.h"
+#include "game/core/GameData.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -200,6 +202,43 @@ TEST_F(LevelsManagerTest, TheGroomingAreaOpensHalfASecondAfterTheFirstStartReque
     EXPECT_EQ(paths->movementSpline_Horizontal->name(), "Wash path");
     EXPECT_FALSE(levels().GetCurrentLevelsMovingSpline(GroomingElementType::Brush).has_value());
     EXPECT_TRUE(quiet());
+}
+
+TEST_F(LevelsManagerTest, AStoredLevelPositionThatFitsNoTemplateStartsAgainFromTheFirst) {
+    shop.levelTemplates = 2;
+    for (const int stored : {2, 99, -1}) {
+        log.clear();
+        Preferences::setInt("key_game_lvl_index", stored);
+        openDay();
+        EXPECT_TRUE(log.contains(
+            engine::LogLevel::Warning,
+            fmt::format("Level not found at index: {0}; playing the level at index 0.", stored)));
+        ASSERT_TRUE(levels().currentLevelModel.has_value()) << stored;
+        EXPECT_EQ(levels().currentLevelModel->obj->name(), "Level 0");
+        EXPECT_EQ(Preferences::getInt("key_game_lvl_index"), 0);
+        playDay(0.75f);
+        EXPECT_EQ(Preferences::getInt("key_game_lvl_index"), 1) << "the day was played and stored";
+    }
+}
+
+TEST_F(LevelsManagerTest, EveryDayStoresItsProgressAndItsTakingsTogetherAndTheNextDayKeepsThem) {
+    const auto saveFile = data.path() / "loc_gd_v2.dat";
+    float till = 7.5f;
+    for (int day = 1; day <= 3; ++day) {
+        openDay();
+        runFrames(1);
+        EXPECT_FLOAT_EQ(MoneyManager::instance()->currentMoney(), till)
+            << "day " << day << " starts with every coin";
+        playDay(0.75f);
+        till = MoneyManager::instance()->currentMoney();
+        EXPECT_GT(till, 7.5f) << "day " << day;
+
+        const auto save = engine::loadDocument(saveFile, GameData::kDocumentType, GameData::kDocumentVersion);
+        ASSERT_TRUE(save) << save.error();
+        EXPECT_FLOAT_EQ(GameData::FromDocument(save.value()).value().money, till) << "day " << day;
+        EXPECT_EQ(Preferences::getInt("key_game_lvl"), day + 1);
+        EXPECT_FALSE(std::filesystem::exists(data.path() / "commit.journal"));
+    }
 }
 
 } // namespace

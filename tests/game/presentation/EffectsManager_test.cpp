@@ -2,7 +2,13 @@
 #include "engine/core/Prefab.h"
 #include "engine/math/MathUtils.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/ui/Text.h"
+#include "game/core/MoneyManager.h"
+#include "game/presentation/AnimatedTextEffectController.h"
 #include "game/presentation/EffectsManager.h"
+#include "game/presentation/EquipedItemFXController.h"
+#include "game/presentation/FXCoinController.h"
+#include "game/presentation/OneShotEffect.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -151,6 +157,111 @@ TEST_F(EffectsManagerTest, RepeatedOrMissingTemplatesAreReported) {
                              "The template of effect type 13 is missing; it yields no effect."));
     EXPECT_EQ(more.spawnedEffects.size(), 1u);
     EXPECT_EQ(more.spawnedEffects.at(EffectType::Hit).size(), 3u);
+}
+
+/// A pool whose effects carry the text, coin and colour behaviours.
+class EffectBehavioursTest : public GameWorld {
+protected:
+    EffectBehavioursTest() : GameWorld(0.125f) {
+        loadScene(1, [](engine::Scene&) {
+            GameObject::create("Money").addComponent<MoneyManager>();
+            auto effect = [](const char* name, auto build) {
+                GameObject& templ = engine::Prefab::create(name, build)->instantiate();
+                templ.setActive(false);
+                return engine::Ref<GameObject>(templ);
+            };
+            EffectsManager& effects = GameObject::create("Effects").addComponent<EffectsManager>();
+            effects.effectModels = {
+                {EffectType::CoinsEarnedText,
+                 effect("Text",
+                        [](GameObject& root) {
+                            root.addComponent<AnimatedTextEffectController>();
+                            GameObject::create("Label", &root.transform()).addComponent<engine::Text>();
+                        }),
+                 {},
+                 {}},
+                {EffectType::Coin,
+                 effect("Coins",
+                        [](GameObject& root) {
+                            root.addComponent<ParticleSystem>().emission.bursts = {{0.0f, 10}};
+                            root.addComponent<FXCoinController>();
+                        }),
+                 {},
+                 {}},
+                {EffectType::EquipedItem,
+                 effect("Glow",
+                        [](GameObject& root) {
+                            root.addComponent<ParticleSystem>().main.startColor =
+                                glm::vec4(0.2f, 0.3f, 0.4f, 0.5f);
+                            root.addComponent<EquipedItemFXController>();
+                        }),
+                 {},
+                 {}},
+                {EffectType::CuttingHair,
+                 effect("Snip",
+                        [](GameObject& root) {
+                            auto& burst = root.addComponent<ParticleSystem>();
+                            burst.main.loop = false;
+                            burst.main.duration = 0.25f;
+                            burst.main.startLifetime = 0.5f;
+                            burst.emission.rateOverTime = 0.0f;
+                            burst.emission.bursts = {{0.0f, 5}};
+                            root.addComponent<OneShotEffect>();
+                        }),
+                 {},
+                 {}},
+            };
+        });
+    }
+
+    static EffectsManager& effects() { return *EffectsManager::instance(); }
+    /// The behaviour of the instance of `type` that the last request handed out (the first one in use).
+    template <class T>
+    static T& inUse(EffectType type) {
+        for (const auto& effect : effects().spawnedEffects.at(type)) {
+            if (effect->obj->activeSelf()) {
+                return *effect->obj->getComponent<T>();
+            }
+        }
+        throw std::runtime_error("no effect of the type is in use");
+    }
+};
+
+TEST_F(EffectBehavioursTest, TextAndValueRequestsPassTheirLabelTargetAndEarnings) {
+    GameObject& counter = GameObject::create("Counter");
+    effects().RequestEffect(EffectType::CoinsEarnedText, {}, {}, nullptr, "+7", -1.0f, &counter.transform());
+    auto& text = inUse<AnimatedTextEffectController>(EffectType::CoinsEarnedText);
+    ASSERT_TRUE(text.label);
+    EXPECT_EQ(text.label->text, "+7");
+    EXPECT_EQ(text.targetToMove.get(), &counter.transform());
+
+    effects().RequestEffect(EffectType::Coin, {}, {}, nullptr, "", 30.0f, nullptr);
+    auto& coins = inUse<FXCoinController>(EffectType::Coin);
+    EXPECT_EQ(coins.earningsPerParticle, "+10") << "a third of 30 per text";
+    coins.earningsPerParticle = "unchanged";
+    effects().RequestEffect(EffectType::Coin, {}, {}, nullptr, "", 0.0f, nullptr);
+    EXPECT_EQ(coins.earningsPerParticle, "unchanged") << "no earnings without a positive value";
+
+    // Extras that do not fit the type are left out.
+    effects().RequestEffect(EffectType::Coin, {}, {}, nullptr, "+3", -1.0f, nullptr);
+    effects().RequestEffect(EffectType::CoinsEarnedText, {}, {}, nullptr, "", 5.0f, nullptr);
+}
+
+TEST_F(EffectBehavioursTest, TheColourRequestTintsTheParticlesWhiteKeepingTheirAlpha) {
+    effects().RequestEffect(EffectType::EquipedItem, {}, {}, 2, nullptr);
+    const auto& systems = inUse<EquipedItemFXController>(EffectType::EquipedItem).particleSystems;
+    ASSERT_EQ(systems.size(), 1u);
+    EXPECT_EQ(systems[0]->main.startColor.min, glm::vec4(1.0f, 1.0f, 1.0f, 0.5f));
+}
+
+TEST_F(EffectBehavioursTest, AOneShotEffectGoesBackToThePoolWhenItsParticlesAreGone) {
+    GameObject& pet = GameObject::create("Pet");
+    const auto snip = effects().RequestEffect(EffectType::CuttingHair, {}, {}, &pet.transform());
+    runSeconds(0.25f);
+    EXPECT_TRUE(snip->obj->activeSelf()) << "its particles still fly";
+    runSeconds(0.75f);
+    EXPECT_FALSE(snip->obj->activeSelf());
+    EXPECT_EQ(snip->obj->transform().parent(), &effects().transform());
 }
 
 } // namespace

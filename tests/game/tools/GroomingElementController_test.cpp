@@ -285,4 +285,44 @@ TEST_F(GroomingElementControllerTest, TheStepSequenceDrivesTheTools) {
     EXPECT_FALSE(PaintingManager::instance()->isPaintModeOn);
 }
 
+TEST_F(GroomingElementControllerTest, ATapWithinOneFrameStartsAndEndsTheWork) {
+    tools->ToggleGroomingElement(Type::Wash);
+    body().setPosition(movable(Type::Wash).position());
+    engine::Input::pointerDown({500.0f, 300.0f});
+    engine::Input::pointerUp({500.0f, 300.0f});
+    runFrames(1);
+    EXPECT_FALSE(tool(Type::Wash).playingAnim) << "no finger is down";
+    const float banked = tool(Type::Wash).groomingProgress;
+    runSeconds(1.0f);
+    EXPECT_FLOAT_EQ(tool(Type::Wash).groomingProgress, banked) << "no progress without a finger";
+    EXPECT_EQ(activeEffects(EffectType::WashingWater), 0) << "the water stopped";
+}
+
+TEST_F(GroomingElementControllerTest, EveryToolsEffectsEndWithItsStep) {
+    const auto inUse = [](EffectType type) {
+        const auto& pool = EffectsManager::instance()->spawnedEffects.at(type);
+        return std::count_if(pool.begin(), pool.end(), [](const auto& e) { return e->obj->activeSelf(); });
+    };
+    struct Case {
+        Type type;
+        std::vector<EffectType> effects;
+    };
+    const Case cases[] = {{Type::Wash, {EffectType::WashingWater, EffectType::WashingSoapBubbles}},
+                          {Type::Dry, {EffectType::HairDryerWind}},
+                          {Type::Brush, {EffectType::Confetti}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        tools->ToggleGroomingElement(c.type);
+        press(kPetCentre);
+        body().setPosition(movable(c.type).position());
+        runSeconds(0.5f);
+        ASSERT_GT(inUse(c.effects.front()), 0);
+        tools->ToggleGroomingElement(Type::Scissors); // the step ends with the finger still down
+        for (const EffectType effect : c.effects) {
+            EXPECT_EQ(inUse(effect), 0) << static_cast<int>(effect);
+        }
+        release();
+    }
+}
+
 } // namespace

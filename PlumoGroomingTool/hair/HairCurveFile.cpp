@@ -1,0 +1,319 @@
+#include "PlumoGroomingTool/hair/HairCurveFile.h"
+
+#include "PlumoGroomingTool/hair/HairContainer.h"
+#include "engine/storage/AtomicFile.h"
+#include "engine/storage/Document.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fmt/format.h>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+namespace PlumoGroomingTool {
+
+namespace {
+
+using nlohmann::json;
+
+static_assert(std::endian::native == std::endian::little, "curve files are read in the machine's byte order");
+
+constexpr std::uint32_t HAS_SEGMENTS = 1;
+constexpr std::uint32_t HAS_POINTS = 2;
+constexpr std::uint32_t HAS_THICKNESS = 4;
+constexpr std::uint32_t HAS_TRANSPARENCY = 8;
+constexpr std::uint32_t HAS_COLOR = 16;
+constexpr char SIGNATURE[4] = {'H', 'A', 'I', 'R'};
+
+struct CurveError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+/// Reads little-endian values from a byte range, failing with "truncated" past its end.
+class Reader {
+public:
+    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+    template <class T>
+    T read(std::string_view what) {
+        T value;
+        take(&value, sizeof value, what);
+        return value;
+    }
+    void take(void* out, std::uint64_t size, std::string_view what) {
+        if (size > bytes_.size() - offset_) {
+            throw CurveError(fmt::format("the file is truncated in the {} ({} bytes missing)", what,
+                                         size - (bytes_.size() - offset_)));
+        }
+        std::memcpy(out, bytes_.data() + offset_, static_cast<std::size_t>(size));
+        offset_ += static_cast<std::size_t>(size);
+    }
+    std::uint64_t remaining() const { return bytes_.size() - offset_; }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t offset_ = 0;
+};
+
+void checkFinite(std::span<const float> values, std::string_view what) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!std::isfinite(values[i])) {
+            throw CurveError(fmt::format("{} value {} is {}, not a finite number", what, i, values[i]));
+        }
+    }
+}
+
+HairCurves readHairFormat(std::span<const std::uint8_t> bytes) {
+    Reader reader(bytes);
+    char signature[4];
+    reader.take(signature, sizeof signature, "header");
+    const auto strands = reader.read<std::uint32_t>("header");
+    const auto points = reader.read<std::uint32_t>("header");
+    const auto flags = reader.read<std::uint32_t>("header");
+    const auto defaultSegments = reader.read<std::uint32_t>("header");
+    const auto defaultThickness = reader.read<float>("header");
+    reader.read<float>("header");                // default transparency: not drawn
+    reader.read<std::array<float, 3>>("header"); // default colour: not drawn
+    char info[88];
+    reader.take(info, sizeof info, "header");
+    if (strands == 0 || points == 0) {
+        throw CurveError("the file holds no curves");
+    }
+    if ((flags & HAS_POINTS) == 0) {
+        throw CurveError("the file has no points array");
+    }
+    // Every array must fit in what is left of the file before anything is allocated for it.
+    const std::uint64_t pointsBytes = std::uint64_t{points} * 12;
+    const std::uint64_t needed = ((flags & HAS_SEGMENTS) != 0 ? std::uint64_t{strands} * 2 : 0) +
+                                 pointsBytes +
+                                 ((flags & HAS_THICKNESS) != 0 ? std::uint64_t{points} * 4 : 0) +
+                                 ((flags & HAS_TRANSPARENCY) != 0 ? std::uint64_t{points} * 4 : 0) +
+                                 ((flags & HAS_COLOR) != 0 ? pointsBytes : 0);
+    if (needed > reader.remaining()) {
+        throw CurveError(
+            fmt::format("the file is truncated: its counts need {} bytes after the header, it has {}", needed,
+                        reader.remaining()));
+    }
+    std::vector<std::uint16_t> segments(strands, 0);
+    if ((flags & HAS_SEGMENTS) != 0) {
+        reader.take(segments.data(), std::uint64_t{strands} * 2, "segments");
+    } else if (defaultSegments > 0xFFFFu) {
+        throw CurveError(fmt::format("the default segment count {} is too large", defaultSegments));
+    } else {
+        std::fill(segments.begin(), segments.end(), static_cast<std::uint16_t>(defaultSegments));
+    }
+    std::uint64_t total = 0;
+    for (std::size_t s = 0; s < segments.size(); ++s) {
+        if (segments[s] == 0) {
+            throw CurveError(fmt::format("strand {} has no segments", s));
+        }
+        total += std::uint64_t{segments[s]} + 1;
+    }
+    if (total != points) {
+        throw CurveError(fmt::format("the strands have {} points in all, the header says {}", total, points));
+    }
+    std::vector<float> coordinates(std::size_t{points} * 3);
+    reader.take(coordinates.data(), pointsBytes, "points");
+    checkFinite(coordinates, "point coordinate");
+    float width = defaultThickness;
+    if ((flags & HAS_THICKNESS) != 0) {
+        std::vector<float> thickness(points);
+        reader.take(thickness.data(), std::uint64_t{points} * 4, "thickness");
+        checkFinite(thickness, "thickness");
+        double sum = 0.0;
+        for (const float value : thickness) {
+            sum += value;
+        }
+        width = static_cast<float>(sum / points);
+    }
+    std::vector<std::vector<glm::vec3>> curves(strands);
+    std::size_t next = 0;
+    for (std::size_t s = 0; s < curves.size(); ++s) {
+        curves[s].resize(std::size_t{segments[s]} + 1);
+        for (glm::vec3& point : curves[s]) {
+            point = {coordinates[3 * next], coordinates[3 * next + 1], coordinates[3 * next + 2]};
+            ++next;
+        }
+    }
+    HairCurves result = HairCurveFile::resample(curves);
+    result.width = std::isfinite(width) && width > 0.0f ? width : 0.0f;
+    return result;
+}
+
+template <class T>
+std::vector<T> readPacked(const json& body, std::string_view key, std::size_t floatsPerValue) {
+    const auto it = body.find(key);
+    if (it == body.end() || !it->is_binary()) {
+        throw CurveError(fmt::format("{} is missing or not a byte string", key));
+    }
+    const auto& bytes = it->get_binary();
+    if (bytes.size() % sizeof(T) != 0) {
+        throw CurveError(fmt::format("{} is truncated: {} bytes are not whole values of {} bytes", key,
+                                     bytes.size(), sizeof(T)));
+    }
+    std::vector<T> values(bytes.size() / sizeof(T));
+    std::memcpy(values.data(), bytes.data(), bytes.size());
+    checkFinite({reinterpret_cast<const float*>(values.data()), values.size() * floatsPerValue}, key);
+    return values;
+}
+
+HairCurves readCurvesDocument(const json& body) {
+    if (!body.is_object()) {
+        throw CurveError("the body is not a record");
+    }
+    HairCurves curves;
+    const auto count = body.find("pointsPerStrand");
+    if (count == body.end() || !count->is_number_integer()) {
+        throw CurveError("pointsPerStrand is missing or not an integer");
+    }
+    const auto perStrand = count->get<std::int64_t>();
+    if (perStrand < HairContainer::MIN_POINTS_PER_STRAND ||
+        perStrand > HairContainer::MAX_POINTS_PER_STRAND) {
+        throw CurveError(fmt::format("pointsPerStrand is {}, not {} to {}", perStrand,
+                                     HairContainer::MIN_POINTS_PER_STRAND,
+                                     HairContainer::MAX_POINTS_PER_STRAND));
+    }
+    curves.pointsPerStrand = static_cast<int>(perStrand);
+    curves.points = readPacked<glm::vec3>(body, "points", 3);
+    curves.uvs = readPacked<glm::vec2>(body, "uvs", 2);
+    if (curves.points.empty() ||
+        curves.points.size() % static_cast<std::size_t>(curves.pointsPerStrand) != 0) {
+        throw CurveError(fmt::format("{} points are not whole strands of {}", curves.points.size(),
+                                     curves.pointsPerStrand));
+    }
+    if (!curves.uvs.empty() && curves.uvs.size() != curves.points.size()) {
+        throw CurveError(fmt::format("{} uvs for {} points", curves.uvs.size(), curves.points.size()));
+    }
+    const auto width = body.find("width");
+    if (width == body.end() || !width->is_number() || !std::isfinite(width->get<double>()) ||
+        width->get<double>() < 0.0) {
+        throw CurveError("width is missing or not a finite number of 0 or more");
+    }
+    curves.width = width->get<float>();
+    return curves;
+}
+
+} // namespace
+
+engine::Result<HairCurves> HairCurveFile::load(const std::filesystem::path& file) {
+    const auto fail = [&](engine::StorageError kind, std::string_view reason) {
+        return engine::Result<HairCurves>::failure(
+            kind, fmt::format("Plumo error: Could not read the curves {}: {}", file.string(), reason));
+    };
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return fail(engine::StorageError::Missing, "the file cannot be opened");
+    }
+    char start[4] = {};
+    in.read(start, sizeof start);
+    const bool hairFormat = in.gcount() == sizeof start && std::memcmp(start, SIGNATURE, sizeof start) == 0;
+    try {
+        if (!hairFormat) {
+            auto document = engine::loadDocument(file, CURVES_TYPE_NAME, CURVES_VERSION);
+            if (!document) {
+                return fail(document.kind(), document.error());
+            }
+            return readCurvesDocument(document->body);
+        }
+        in.seekg(0);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                              std::istreambuf_iterator<char>()};
+        return readHairFormat(bytes);
+    } catch (const std::exception& error) {
+        return fail(engine::StorageError::Unreadable, error.what());
+    }
+}
+
+engine::Status HairCurveFile::saveCurves(const HairCurves& curves, const std::filesystem::path& file) {
+    const auto packed = [](const auto& values) {
+        std::vector<std::uint8_t> bytes(values.size() * sizeof(values[0]));
+        std::memcpy(bytes.data(), values.data(), bytes.size());
+        return json::binary(std::move(bytes));
+    };
+    json body = {{"pointsPerStrand", curves.pointsPerStrand},
+                 {"points", packed(curves.points)},
+                 {"uvs", packed(curves.uvs)},
+                 {"width", curves.width}};
+    return engine::saveDocument(file, {std::string(CURVES_TYPE_NAME), CURVES_VERSION, std::move(body)});
+}
+
+engine::Status HairCurveFile::saveHairFormat(std::span<const std::vector<glm::vec3>> strands, float thickness,
+                                             const std::filesystem::path& file) {
+    std::vector<std::uint8_t> bytes;
+    const auto put = [&bytes](const auto& value) {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(&value);
+        bytes.insert(bytes.end(), data, data + sizeof value);
+    };
+    std::uint32_t points = 0;
+    for (const auto& strand : strands) {
+        points += static_cast<std::uint32_t>(strand.size());
+    }
+    bytes.insert(bytes.end(), std::begin(SIGNATURE), std::end(SIGNATURE));
+    put(static_cast<std::uint32_t>(strands.size()));
+    put(points);
+    put(HAS_SEGMENTS | HAS_POINTS | HAS_THICKNESS);
+    put(std::uint32_t{0});
+    put(thickness);
+    put(1.0f);
+    put(std::array<float, 3>{1.0f, 1.0f, 1.0f});
+    bytes.resize(HAIR_HEADER_SIZE, 0);
+    for (const auto& strand : strands) {
+        put(static_cast<std::uint16_t>(strand.empty() ? 0 : strand.size() - 1));
+    }
+    for (const auto& strand : strands) {
+        for (const glm::vec3& point : strand) {
+            put(point);
+        }
+    }
+    for (std::uint32_t i = 0; i < points; ++i) {
+        put(thickness);
+    }
+    return engine::AtomicFile::write(file, bytes);
+}
+
+HairCurves HairCurveFile::resample(std::span<const std::vector<glm::vec3>> strands) {
+    std::size_t count = 0;
+    for (const auto& strand : strands) {
+        count = std::max(count, strand.size());
+    }
+    count = std::min<std::size_t>(count, HairContainer::MAX_POINTS_PER_STRAND);
+    HairCurves curves;
+    if (count < 2) {
+        return curves;
+    }
+    curves.pointsPerStrand = static_cast<int>(count);
+    curves.points.reserve(strands.size() * count);
+    for (const auto& strand : strands) {
+        if (strand.size() < 2) {
+            curves.points.insert(curves.points.end(), count, strand.empty() ? glm::vec3(0.0f) : strand[0]);
+            continue;
+        }
+        if (strand.size() == count) {
+            curves.points.insert(curves.points.end(), strand.begin(), strand.end());
+            continue;
+        }
+        std::vector<float> along(strand.size(), 0.0f);
+        for (std::size_t i = 1; i < strand.size(); ++i) {
+            along[i] = along[i - 1] + glm::distance(strand[i], strand[i - 1]);
+        }
+        std::size_t segment = 1;
+        for (std::size_t i = 0; i < count; ++i) {
+            const float target = along.back() * static_cast<float>(i) / static_cast<float>(count - 1);
+            while (segment + 1 < strand.size() && along[segment] < target) {
+                ++segment;
+            }
+            const float length = along[segment] - along[segment - 1];
+            const float t =
+                length > 0.0f ? std::clamp((target - along[segment - 1]) / length, 0.0f, 1.0f) : 0.0f;
+            curves.points.push_back(glm::mix(strand[segment - 1], strand[segment], t));
+        }
+    }
+    return curves;
+}
+
+} // namespace PlumoGroomingTool

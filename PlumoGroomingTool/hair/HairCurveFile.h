@@ -1,0 +1,49 @@
+#pragma once
+
+#include "PlumoGroomingTool/hair/HairCurves.h"
+#include "engine/storage/Result.h"
+
+#include <filesystem>
+#include <glm/glm.hpp>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace PlumoGroomingTool {
+
+/// Reads and writes the curve files curve hair is imported from.
+///
+/// Two formats, told apart by their first bytes:
+/// - The published `.hair` binary format: a 128-byte little-endian header ("HAIR", strand count, point count,
+///   a bit field of the arrays present — 1 segments, 2 points, 4 thickness, 8 transparency, 16 colour — the
+///   default segment count, thickness, transparency and colour, and an 88-byte information text), then the
+///   arrays in that order: 16-bit segment counts per strand, 3 floats per point, a float per point, a float
+///   per point, 3 floats per point. A strand of s segments has s + 1 points.
+/// - Our own CBOR curve document of type "PlumoHairCurves": "pointsPerStrand", "points" (3 float32 per
+///   point), "uvs" (2 float32 per point, or empty) and "width".
+///
+/// Strands of different lengths are resampled, evenly along their length, to the largest point count of
+/// the file (at most `HairContainer::MAX_POINTS_PER_STRAND`).
+class HairCurveFile {
+public:
+    /// Document type of our own curve file.
+    static constexpr std::string_view CURVES_TYPE_NAME = "PlumoHairCurves";
+    /// Its format version.
+    static constexpr int CURVES_VERSION = 1;
+    /// Size of the `.hair` header.
+    static constexpr std::size_t HAIR_HEADER_SIZE = 128;
+
+    /// The curves of `file` in either format. A file that is truncated, whose counts do not add up or
+    /// overflow, holds non-finite values, or has a strand without segments fails with a message saying why.
+    static engine::Result<HairCurves> load(const std::filesystem::path& file);
+    /// Writes `curves` as a "PlumoHairCurves" document, atomically.
+    static engine::Status saveCurves(const HairCurves& curves, const std::filesystem::path& file);
+    /// Writes `strands` as a `.hair` file with a segments array, points and one thickness for all points.
+    static engine::Status saveHairFormat(std::span<const std::vector<glm::vec3>> strands, float thickness,
+                                         const std::filesystem::path& file);
+    /// Strands of any lengths (at least two points each) resampled evenly along their length to the
+    /// largest count among them, capped at `HairContainer::MAX_POINTS_PER_STRAND`.
+    static HairCurves resample(std::span<const std::vector<glm::vec3>> strands);
+};
+
+} // namespace PlumoGroomingTool

@@ -1,0 +1,70 @@
+#include "HairOption.h"
+
+#include "PlumoGroomingTool/hair/AlembicSetupHelper.h"
+#include "PlumoGroomingTool/hair/HairAssetFormat.h"
+#include "PlumoGroomingTool/hair/HairContainer.h"
+#include "PlumoGroomingTool/hair/HairCurveFile.h"
+#include "PlumoGroomingTool/hair/HairRenderer.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/SkinnedMeshRenderer.h"
+
+#include <CLI/CLI.hpp>
+
+using namespace PlumoGroomingTool;
+
+/// What the file held: a stored asset, or curves to import.
+struct HairOption::Loaded {
+    std::shared_ptr<HairContainer> asset;
+    HairCurves curves;
+};
+
+void HairOption::addOptions(CLI::App& cli) {
+    cli.add_option("--hair", file_,
+                   "Curve hair: a .hair or curve file to import onto the model, or a hair asset");
+}
+
+std::optional<std::string> HairOption::load() {
+    auto loaded = std::make_shared<Loaded>();
+    auto asset = std::make_shared<HairContainer>();
+    const engine::Status stored = HairAssetFormat::load(file_, *asset);
+    if (stored) {
+        loaded->asset = std::move(asset);
+    } else if (stored.kind() == engine::StorageError::WrongType ||
+               stored.kind() == engine::StorageError::Unreadable) {
+        auto curves = HairCurveFile::load(file_);
+        if (!curves) {
+            return "cannot load the hair " + file_ + ": " + curves.error();
+        }
+        loaded->curves = std::move(curves.value());
+    } else {
+        return "cannot load the hair " + file_ + ": " + stored.error();
+    }
+    loaded_ = std::move(loaded);
+    return std::nullopt;
+}
+
+std::optional<std::string> HairOption::setUp(engine::GameObject& root) {
+    if (file_.empty()) {
+        return std::nullopt;
+    }
+    if (auto error = load()) {
+        return error;
+    }
+    engine::GameObject* target = AlembicSetupHelper::findImportTarget(root);
+    if (target == nullptr) {
+        return "the model has no mesh to put the hair " + file_ + " on";
+    }
+    std::shared_ptr<HairContainer> container = loaded_->asset;
+    if (!container) {
+        auto& helper = target->addComponent<AlembicSetupHelper>();
+        helper.target = *target;
+        container = helper.createHairContainer(loaded_->curves);
+    } else if (container->isSkinned && target->getComponent<engine::SkinnedMeshRenderer>() == nullptr) {
+        return "the hair asset " + file_ + " is bound to a skinned mesh; the model has none";
+    }
+    if (!container) {
+        return "cannot import the hair " + file_ + " onto the model";
+    }
+    target->addComponent<HairRenderer>().hairContainer = std::move(container);
+    return std::nullopt;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+namespace engine {
+
+/// The CPU threads the compute kernels run on: one oneTBB task arena that every dispatch enters, sized by a
+/// thread budget the application sets. Dispatches from the main thread run inside it, so the kernels never
+/// take more threads than the budget, and the budget's remaining cores stay free for the frame's rendering.
+/// The arena's workers leave it (and sleep) once it runs out of work. All members are for the main thread,
+/// outside dispatches.
+class ComputeDevice {
+public:
+    /// Threads the kernels may use at once, the calling thread included; clamped to 1 … the hardware's
+    /// threads. Until set, every hardware thread.
+    static void setThreadBudget(int threads);
+    /// The current budget.
+    static int threadBudget();
+    /// Runs `work` inside the device's arena and returns when it is done.
+    static void run(const std::function<void()>& work);
+};
+
+} // namespace engine

@@ -1,0 +1,223 @@
+#include "PlumoGroomingTool/hair/HairAssetFormat.h"
+#include "PlumoGroomingTool/hair/HairContainer.h"
+#include "PlumoGroomingTool/hair/HairCurveFile.h"
+#include "engine/storage/AtomicFile.h"
+#include "engine/storage/Document.h"
+#include "support/GlmExpect.h"
+#include "support/HairTestCurves.h"
+#include "support/TestWorld.h"
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+using namespace PlumoGroomingTool;
+using nlohmann::json;
+
+namespace {
+
+using plumo::test::expectNear;
+
+HairContainer sampleAsset() {
+    HairContainer container;
+    container.pointsPerStrand = 2;
+    container.hairStrandPoints = {{{0.5f, 0.25f, 0.25f}, {0, 1, 2}, {0, 0, 0.5f}, 0.0f, {0.1f, 0.2f}},
+                                  {{0.5f, 0.25f, 0.25f}, {0, 1, 2}, {0, 0, 0.5f}, 0.4f, {0.1f, 0.2f}}};
+    container.objectScaleAtSkinning = 1.5f;
+    container.strandsWidth = 0.003f;
+    return container;
+}
+
+TEST(HairAssetFormatTest, SavedAssetLoadsWithEveryField) {
+    plumo::test::TempDir dir;
+    const HairContainer saved = sampleAsset();
+    ASSERT_TRUE(saved.saveToFile(dir.path() / "a.plumohair"));
+    HairContainer loaded;
+    const auto status = loaded.loadFromFile(dir.path() / "a.plumohair");
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_EQ(loaded.id, saved.id);
+    EXPECT_EQ(loaded.pointsPerStrand, 2);
+    EXPECT_EQ(loaded.hairStrandPoints, saved.hairStrandPoints);
+    EXPECT_EQ(loaded.objectScaleAtSkinning, 1.5f);
+    EXPECT_EQ(loaded.strandsWidth, 0.003f);
+    EXPECT_TRUE(loaded.isSkinned);
+    EXPECT_FLOAT_EQ(loaded.shapeCurve.evaluate(0.5f), saved.shapeCurve.evaluate(0.5f));
+}
+
+TEST(HairAssetFormatTest, DamagedAssetsFailWithAMessageAndLeaveTheAssetAsItWas) {
+    plumo::test::TempDir dir;
+    const auto file = dir.path() / "bad.plumohair";
+    ASSERT_TRUE(sampleAsset().saveToFile(file));
+    auto document = engine::loadDocument(file, HairAssetFormat::TYPE_NAME, HairAssetFormat::VERSION);
+    ASSERT_TRUE(document);
+    const json good = document->body;
+    const auto records = [&](const std::function<void(std::vector<std::uint8_t>&)>& edit) {
+        json body = good;
+        edit(body["hairStrandPoints"].get_binary());
+        return body;
+    };
+    const auto withFloat = [&](std::size_t byte, float value) {
+        return records([&](auto& bytes) { std::memcpy(bytes.data() + byte, &value, 4); });
+    };
+    const struct {
+        const char* name;
+        std::string type;
+        int version;
+        json body;
+        const char* message;
+    } cases[] = {
+        {"truncated records", "PlumoHairAsset", 1, records([](auto& b) { b.resize(b.size() - 5); }),
+         "truncated"},
+        {"not whole strands", "PlumoHairAsset", 1, records([](auto& b) { b.resize(48); }),
+         "not whole strands"},
+        {"non-finite position", "PlumoHairAsset", 1, withFloat(4, std::numeric_limits<float>::infinity()),
+         "not a finite number"},
+        {"fractional vertex index", "PlumoHairAsset", 1, withFloat(12, 1.5f), "not a vertex index"},
+        {"one point per strand", "PlumoHairAsset", 1,
+         [&] {
+             json b = good;
+             b["pointsPerStrand"] = 1;
+             return b;
+         }(),
+         "pointsPerStrand"},
+        {"missing field", "PlumoHairAsset", 1,
+         [&] {
+             json b = good;
+             b.erase("isSkinned");
+             return b;
+         }(),
+         "isSkinned is missing"},
+        {"wrong type", "PlumoFurAsset", 1, good, "PlumoFurAsset"},
+        {"wrong version", "PlumoHairAsset", 2, good, "version"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(engine::saveDocument(file, {c.type, c.version, c.body}));
+        HairContainer container;
+        container.pointsPerStrand = 7;
+        const auto status = container.loadFromFile(file);
+        ASSERT_FALSE(status);
+        EXPECT_NE(status.error().find("Plumo error: Could not load the hair asset"), std::string::npos);
+        EXPECT_NE(status.error().find(c.message), std::string::npos) << status.error();
+        EXPECT_EQ(container.pointsPerStrand, 7);
+    }
+    ASSERT_TRUE(engine::AtomicFile::write(file, std::string_view("not cbor")));
+    EXPECT_FALSE(HairContainer().loadFromFile(file));
+}
+
+TEST(HairCurveFileTest, HairFormatRoundTripResamplesStrandsToTheLongestCount) {
+    plumo::test::TempDir dir;
+    const std::vector<plumo::test::Curve> strands{{{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}},
+                                                  {{1, 0, 0}, {1, 0, 3}}};
+    ASSERT_TRUE(HairCurveFile::saveHairFormat(strands, 0.002f, dir.path() / "c.hair"));
+    const auto curves = HairCurveFile::load(dir.path() / "c.hair");
+    ASSERT_TRUE(curves) << curves.error();
+    EXPECT_EQ(curves->pointsPerStrand, 4);
+    ASSERT_EQ(curves->points.size(), 8u);
+    expectNear(curves->points[3], {0, 3, 0});
+    expectNear(curves->points[5], {1, 0, 1}); // the straight strand, evenly cut into thirds
+    expectNear(curves->points[6], {1, 0, 2});
+    expectNear(curves->points[7], {1, 0, 3});
+    EXPECT_FLOAT_EQ(curves->width, 0.002f);
+
+    HairCurves own = curves.value();
+    own.uvs.assign(8, {0.5f, 0.5f});
+    ASSERT_TRUE(HairCurveFile::saveCurves(own, dir.path() / "c.plumocurves"));
+    const auto reread = HairCurveFile::load(dir.path() / "c.plumocurves");
+    ASSERT_TRUE(reread) << reread.error();
+    EXPECT_EQ(reread->points, own.points);
+    EXPECT_EQ(reread->uvs, own.uvs);
+    EXPECT_EQ(reread->pointsPerStrand, 4);
+}
+
+/// A `.hair` file of two strands of 2 and 3 points, edited by `edit` before it is written.
+std::vector<std::uint8_t> hairBytes(const std::function<void(std::vector<std::uint8_t>&)>& edit) {
+    plumo::test::TempDir dir;
+    const std::vector<plumo::test::Curve> strands{{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}, {1, 2, 0}}};
+    EXPECT_TRUE(HairCurveFile::saveHairFormat(strands, 0.001f, dir.path() / "c.hair"));
+    std::ifstream in(dir.path() / "c.hair", std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    edit(bytes);
+    return bytes;
+}
+
+void putWord(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+    std::memcpy(bytes.data() + at, &value, 4);
+}
+
+TEST(HairCurveFileTest, MalformedCurveFilesFailWithAClearMessage) {
+    plumo::test::TempDir dir;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::size_t points = 128 + 2 * 2; // header, then two 16-bit segment counts
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* message;
+    } cases[] = {
+        {"truncated header", hairBytes([](auto& b) { b.resize(60); }), "truncated in the header"},
+        {"truncated arrays", hairBytes([](auto& b) { b.resize(b.size() - 3); }), "truncated"},
+        {"overflowing point count", hairBytes([](auto& b) { putWord(b, 8, 0xFFFFFFFFu); }), "truncated"},
+        {"overflowing strand count", hairBytes([](auto& b) { putWord(b, 4, 0xFFFFFFFFu); }), "truncated"},
+        {"counts that do not add up", hairBytes([](auto& b) { b[128] = 2; }), "points in all"},
+        {"zero points per strand", hairBytes([](auto& b) { b[128] = 0; }), "strand 0 has no segments"},
+        {"no strands", hairBytes([](auto& b) { putWord(b, 4, 0); }), "no curves"},
+        {"no points array", hairBytes([](auto& b) { putWord(b, 12, 1 | 4); }), "no points array"},
+        {"non-finite point", hairBytes([&](auto& b) { std::memcpy(b.data() + points + 16, &nan, 4); }),
+         "not a finite number"},
+        {"neither format", {'n', 'o', 'p', 'e'}, "Could not read the curves"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(engine::AtomicFile::write(dir.path() / "bad.hair", c.bytes));
+        const auto curves = HairCurveFile::load(dir.path() / "bad.hair");
+        ASSERT_FALSE(curves);
+        EXPECT_NE(curves.error().find("Plumo error: Could not read the curves"), std::string::npos);
+        EXPECT_NE(curves.error().find(c.message), std::string::npos) << curves.error();
+    }
+
+    HairCurves own;
+    own.pointsPerStrand = 2;
+    own.points = {{0, 0, 0}, {0, nan, 0}};
+    const struct {
+        const char* name;
+        HairCurves curves;
+        const char* message;
+    } documents[] = {
+        {"non-finite point", own, "not a finite number"},
+        {"zero points per strand",
+         [&] {
+             HairCurves c = own;
+             c.pointsPerStrand = 0;
+             return c;
+         }(),
+         "pointsPerStrand"},
+        {"not whole strands",
+         [&] {
+             HairCurves c = own;
+             c.points = {{0, 0, 0}};
+             return c;
+         }(),
+         "not whole strands"},
+        {"uvs of another count",
+         [&] {
+             HairCurves c = own;
+             c.points[1].y = 1;
+             c.uvs = {{0, 0}};
+             return c;
+         }(),
+         "uvs for"},
+    };
+    for (const auto& c : documents) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(HairCurveFile::saveCurves(c.curves, dir.path() / "bad.plumocurves"));
+        const auto curves = HairCurveFile::load(dir.path() / "bad.plumocurves");
+        ASSERT_FALSE(curves);
+        EXPECT_NE(curves.error().find(c.message), std::string::npos) << curves.error();
+    }
+    EXPECT_FALSE(HairCurveFile::load(dir.path() / "missing.hair"));
+}
+
+} // namespace

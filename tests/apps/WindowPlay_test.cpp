@@ -1,0 +1,124 @@
+#include "support/TestWorld.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fmt/format.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+/// The game in a real window on the test's X display, with its output in a file.
+class WindowedGame {
+public:
+    WindowedGame(const plumo::test::TempDir& data, const std::filesystem::path& frames)
+        : log_(data.path() / "game.log") {
+        const std::string program = std::string(PLUMO_BIN_DIR) + "/grooming-shop";
+        const std::string dataDir = data.path().string();
+        const std::string captureDir = frames.string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int out = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, STDOUT_FILENO);
+            dup2(out, STDERR_FILENO);
+            execl(program.c_str(), program.c_str(), "--data-dir", dataDir.c_str(), "--capture-dir",
+                  captureDir.c_str(), "--frames", "20000", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~WindowedGame() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    WindowedGame(const WindowedGame&) = delete;
+    WindowedGame& operator=(const WindowedGame&) = delete;
+
+    std::string output() const {
+        std::ifstream in(log_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    std::filesystem::path log_;
+    pid_t pid_ = -1;
+};
+
+/// Runs an X pointer command of xdotool; false when it failed.
+bool xdotool(const std::string& arguments) {
+    return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+/// Waits up to `seconds` for `condition`.
+template <class F>
+bool waitFor(F condition, int seconds) {
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+         std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(100ms)) {
+        if (condition()) {
+            return true;
+        }
+    }
+    return condition();
+}
+
+/// Whether a captured frame's name holds `part`.
+bool captured(const std::filesystem::path& frames, const std::string& part) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(frames, ec)) {
+        if (entry.path().filename().string().find(part) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(WindowPlay, APlayerWashesThePetWithTheMouseInARealWindow) {
+    if (std::getenv("DISPLAY") == nullptr || std::system("command -v xdotool >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs an X display and xdotool";
+    }
+    plumo::test::TempDir data;
+    const auto frames = data.path() / "frames";
+    WindowedGame game(data, frames);
+    ASSERT_TRUE(waitFor([&] { return captured(frames, "shop-request"); }, 30)) << game.output();
+
+    // The window is 540 × 960 pixels; X coordinates count from its top left.
+    const std::string window = "--sync --onlyvisible --name 'Grooming Shop'";
+    const auto at = [&](float x, float yFromBottom) {
+        return fmt::format("search {} mousemove --window %1 {} {}", window, static_cast<int>(540.0f * x),
+                           static_cast<int>(960.0f * (1.0f - yFromBottom)));
+    };
+    ASSERT_TRUE(xdotool(at(0.5f, 0.12f) + " click 1")) << "TAP TO START";
+    ASSERT_TRUE(waitFor([&] { return captured(frames, "Wash_start"); }, 20)) << game.output();
+
+    // Hold the button over the pet and scrub to and fro until the step's target is reached.
+    ASSERT_TRUE(xdotool(at(0.5f, 0.45f) + " mousedown 1"));
+    const bool washed = waitFor(
+        [&, right = false]() mutable {
+            right = !right;
+            xdotool(at(right ? 0.56f : 0.44f, 0.45f));
+            return captured(frames, "Wash_end");
+        },
+        20);
+    xdotool("mouseup 1");
+    ASSERT_TRUE(washed) << game.output();
+
+    ASSERT_TRUE(xdotool(at(0.5f, 0.1f) + " click 1")) << "DONE";
+    EXPECT_TRUE(
+        waitFor([&] { return game.output().find("Clean up element: Wash") != std::string::npos; }, 10))
+        << game.output();
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+#include "engine/gpu/ComputeDevice.h"
+#include "engine/gpu/ComputeShader.h"
+#include "engine/gpu/KernelBindings.h"
+#include "engine/gpu/ShaderProperty.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <tbb/info.h>
+#include <tbb/parallel_for.h>
+#include <thread>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+const int CALLS = ShaderProperty::id("calls");
+
+/// Counts, per invocation, how often it ran alone (slot 0) and inside a range (slot 1); ranges must start
+/// and end on whole groups of 64.
+class CountingKernel : public ComputeKernel {
+public:
+    CountingKernel() : ComputeKernel("Counting", {64, 1, 1}) { enableRanges(); }
+    void bind(KernelBindings& b) override { calls_ = b.buffer<std::uint32_t>(CALLS); }
+    void execute(const KernelThread& t) const override {
+        const std::size_t i = std::size_t{t.dispatchThreadId.y} * 64 * 4 + t.dispatchThreadId.x;
+        if (i * 2 < calls_.size()) {
+            std::atomic_ref(calls_[i * 2]).fetch_add(1);
+        }
+    }
+    void executeRange(std::uint32_t first, std::uint32_t last) const override {
+        if (first % 64 != 0 || last % 64 != 0 || last <= first) {
+            std::atomic_ref(calls_[0]).store(999);
+        }
+        for (std::uint32_t i = first; i < last; ++i) {
+            if (std::size_t{i} * 2 < calls_.size()) {
+                ++calls_[std::size_t{i} * 2 + 1];
+            }
+        }
+    }
+
+private:
+    std::span<std::uint32_t> calls_;
+};
+
+std::vector<std::uint32_t> run(bool ranges, int x, int y, std::size_t invocations) {
+    auto shader = ComputeShader::create(ComputeProgram::of<CountingKernel>("Counting"));
+    shader->setRangeExecution(ranges);
+    ComputeBuffer calls(invocations * 2, sizeof(std::uint32_t));
+    shader->setBuffer(0, CALLS, calls);
+    shader->dispatch(0, x, y, 1);
+    return calls.getData<std::uint32_t>();
+}
+
+TEST(ComputeRanges, EveryInvocationRunsOnceInWholeGroupRangesOrAloneWhenTheyAreOff) {
+    struct Case {
+        bool ranges;
+        int x;
+        int y;
+        int inRange; // the slot every invocation must be counted in
+    };
+    const Case cases[] = {
+        {true, 1, 1, 1},    // one group: one range
+        {true, 300, 1, 1},  // many groups: ranges on the device's threads
+        {false, 300, 1, 0}, // the reference path
+        {true, 4, 3, 0},    // a two-dimensional dispatch runs invocation by invocation
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ranges << " " << c.x << "x" << c.y);
+        const std::size_t invocations = std::size_t(c.x) * 64 * std::size_t(c.y);
+        const auto calls = run(c.ranges, c.x, c.y, invocations);
+        for (std::size_t i = 0; i < invocations; ++i) {
+            ASSERT_EQ(calls[i * 2 + static_cast<std::size_t>(c.inRange)], 1u) << i;
+            ASSERT_EQ(calls[i * 2 + static_cast<std::size_t>(1 - c.inRange)], 0u) << i;
+        }
+    }
+}
+
+TEST(ComputeRanges, TheThreadBudgetBoundsTheThreadsADispatchUses) {
+    const int hardware = tbb::info::default_concurrency();
+    ComputeDevice::setThreadBudget(0);
+    EXPECT_EQ(ComputeDevice::threadBudget(), 1);
+    ComputeDevice::setThreadBudget(hardware + 5);
+    EXPECT_EQ(ComputeDevice::threadBudget(), hardware);
+
+    ComputeDevice::setThreadBudget(1);
+    std::atomic<int> busy{0};
+    std::atomic<int> most{0};
+    ComputeDevice::run([&] {
+        tbb::parallel_for(0, 64, [&](int) {
+            const int now = ++busy;
+            int seen = most.load();
+            while (now > seen && !most.compare_exchange_weak(seen, now)) {
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            --busy;
+        });
+    });
+    EXPECT_EQ(most.load(), 1);
+    ComputeDevice::setThreadBudget(hardware);
+}
+
+} // namespace
