@@ -6,6 +6,7 @@
 #include "content/fur/WindTexture.h"
 #include "content/pets/PetFiles.h"
 #include "content/templates/Props.h"
+#include "engine/anim/AnimationPlayer.h"
 #include "engine/anim/Animator.h"
 #include "engine/paint/PaintCanvas.h"
 #include "engine/physics/MeshCollider.h"
@@ -48,8 +49,8 @@ std::shared_ptr<engine::Texture2D> unshavedMask() {
     return mask;
 }
 
-/// The breathing chest and wagging tail of the idle pet, and the shake and wiggle reactions of the whole
-/// model on `model`'s animator (the one the pet's controller fires).
+/// The shake and wiggle reactions of the whole model, on `model`'s animator (the one the pet's controller
+/// fires), and the breathing and tail wagging of the file's "Idle" animation, looping on `instance`.
 void animate(GameObject& model, GameObject& instance) {
     auto& reactions = model.addComponent<engine::Animator>();
     reactions.bind("Shake", {engine::Motion::Shape::Shake, engine::Motion::Start::OnTrigger, 0.8f, 10.0f});
@@ -57,17 +58,9 @@ void animate(GameObject& model, GameObject& instance) {
                    {engine::Motion::Shape::Wiggle, engine::Motion::Start::WhileBool, 0.7f, 9.0f});
     reactions.bind("WiggleIdle",
                    {engine::Motion::Shape::Wiggle, engine::Motion::Start::OnTrigger, 1.0f, 12.0f});
-    const struct {
-        const char* bone;
-        engine::Motion motion;
-    } idle[] = {{"Chest", {engine::Motion::Shape::Pulse, engine::Motion::Start::WhileBool, 2.4f, 0.02f}},
-                {"Tail", {engine::Motion::Shape::Wiggle, engine::Motion::Start::WhileBool, 0.9f, 20.0f}}};
-    for (const auto& entry : idle) {
-        if (engine::Transform* bone = instance.transform().find(entry.bone)) {
-            auto& animator = bone->gameObject().addComponent<engine::Animator>();
-            animator.bind("Idle", entry.motion);
-            animator.setBool("Idle", true);
-        }
+    if (auto* idle = instance.getComponent<engine::AnimationPlayer>()) {
+        idle->loop = true;
+        idle->play("Idle");
     }
 }
 

@@ -7,6 +7,8 @@
 #include "content/pets/PetFiles.h"
 #include "content/pets/PetGeometry.h"
 #include "content/pets/PetGltfWriter.h"
+#include "engine/anim/AnimationClip.h"
+#include "engine/anim/AnimationPlayer.h"
 #include "engine/assets/GltfLoader.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
@@ -66,11 +68,27 @@ TEST_F(PetFilesTest, TheBuiltFilesAreTheGeneratorsBytesAndLoadWithTheirSkins) {
         }
         EXPECT_GT(blended, mesh.vertexCount() / 20);
         EXPECT_EQ(model->textures.size(), 2u) << "the dirty and the washed coat";
+        std::vector<std::string> clips;
+        for (const auto& clip : model->animations) {
+            clips.push_back(clip->name);
+        }
+        EXPECT_EQ(clips, (std::vector<std::string>{"Idle", "Shake", "WiggleIdle"}));
         // Instantiated, the body is a skinned renderer over the bones' objects.
         engine::GameObject& instance = model->instantiate();
         const auto* skinned = instance.getComponentInChildren<engine::SkinnedMeshRenderer>();
         ASSERT_NE(skinned, nullptr);
         EXPECT_EQ(skinned->bones.size(), pet.bones.size());
+        // The idle clip breathes: the chest's scale changes over the loop.
+        auto* player = instance.getComponent<engine::AnimationPlayer>();
+        ASSERT_NE(player, nullptr);
+        ASSERT_TRUE(player->play("Idle"));
+        const engine::Ref<engine::Transform> chest =
+            skinned->bones[static_cast<std::size_t>(pet.boneIndex("Chest"))];
+        ASSERT_TRUE(chest);
+        player->setTime(0.6f);
+        const glm::vec3 inhaled = chest->localScale();
+        player->setTime(1.8f);
+        EXPECT_GT(inhaled.x, chest->localScale().x + 0.02f);
     }
 }
 
