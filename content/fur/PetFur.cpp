@@ -224,7 +224,9 @@ PlumoGroomingTool::FurRenderer& PetFur::addRenderer(engine::GameObject& body,
     auto material = std::make_shared<engine::Material>(std::string(engine::Material::kFur));
     material->name = "Pet fur";
     material->setColor("_MainColor", glm::vec4(1.0f));
-    material->setTexture("_MainColorTexture", colour);
+    if (colour) {
+        material->setTexture("_MainColorTexture", colour);
+    }
     // After the opaque bodies, so that fur behind a body is rejected by the depth test.
     material->setRenderQueue(2450);
     auto& renderer = body.addComponent<PlumoGroomingTool::FurRenderer>();

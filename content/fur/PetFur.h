@@ -53,7 +53,8 @@ public:
     static std::shared_ptr<PlumoGroomingTool::FurContainer> generate(const PetBlueprint& blueprint,
                                                                      const engine::Mesh& mesh);
     /// A fur renderer on `body` (the object of the pet's skinned body) drawing `fur` in a fur material that
-    /// takes the strands' colour from `colour` at their roots, with the motion of a dry coat.
+    /// takes the strands' colour from `colour` at their roots (without one, from the material's other colour
+    /// textures), with the motion of a dry coat.
     static PlumoGroomingTool::FurRenderer& addRenderer(engine::GameObject& body,
                                                        std::shared_ptr<PlumoGroomingTool::FurContainer> fur,
                                                        const std::shared_ptr<engine::Texture2D>& colour);

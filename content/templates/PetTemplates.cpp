@@ -126,8 +126,9 @@ void buildPet(GameObject& root, const PetBlueprint& blueprint) {
     if (grooming.body != nullptr) {
         PlumoGroomingTool::FurRenderer& shaving = PetFur::addRenderer(*grooming.body, fur, nullptr);
         shaving.material->setTexture("_MainTex", unshavedMask());
-        shaving.furRendererSettings->verletSimulationSettings->stiffnessRoot = pet.driedRootStiffnes;
-        shaving.furRendererSettings->verletSimulationSettings->stiffnessTip = pet.driedTipStiffnes;
+        // A groomed coat: dry, and as soft as before the bath.
+        shaving.furRendererSettings->verletSimulationSettings->stiffnessRoot = pet.baseRootStiffnes;
+        shaving.furRendererSettings->verletSimulationSettings->stiffnessTip = pet.baseTipStiffnes;
         auto& shave = grooming.body->addComponent<ShaveController>();
         shave.furRenderer = shaving;
         pet.shaveController = shave;
