@@ -127,8 +127,8 @@ HairStrand groom(HairStrand strand, const PetFurLayer& look, const glm::vec3& no
 
 } // namespace
 
-std::vector<PetFurLayer> PetFur::layersOf(const PetBlueprint& blueprint) {
-    if (blueprint.pattern == PetPattern::Patches) {
+std::vector<PetFurLayer> PetFur::layersOf(PetCoat coat) {
+    if (coat == PetCoat::Woolly) {
         // The dog: woolly curls over the body, short dense fur on the face, ears and paws.
         return {{"Wool", 3200, 160, 0.75f, 1.3f, 1.8f, 0.32f, 0.45f, 0.25f, 1.2f, 1.2f, 2.2f, 4},
                 {"Face", 1600, 0, 0.0f, 0.45f, 0.6f, 0.25f, 0.9f, 0.2f, 0.4f, 0.1f, 0.4f, 2}};
@@ -138,8 +138,7 @@ std::vector<PetFurLayer> PetFur::layersOf(const PetBlueprint& blueprint) {
             {"Face", 1400, 0, 0.0f, 0.3f, 0.42f, 0.2f, 1.1f, 0.15f, 0.3f, 0.0f, 0.15f, 2}};
 }
 
-int PetFur::layerOf(const PetBlueprint& blueprint, PetSurface surface) {
-    (void)blueprint;
+int PetFur::layerOf(PetSurface surface) {
     switch (surface) {
     case PetSurface::Coat:
     case PetSurface::Belly:
@@ -154,7 +153,7 @@ int PetFur::layerOf(const PetBlueprint& blueprint, PetSurface surface) {
 
 std::shared_ptr<PlumoGroomingTool::FurContainer> PetFur::generate(const PetBlueprint& blueprint,
                                                                   const engine::Mesh& mesh) {
-    const std::vector<PetFurLayer> looks = layersOf(blueprint);
+    const std::vector<PetFurLayer> looks = layersOf(blueprint.coat);
     std::vector<std::vector<int>> trianglesOf(looks.size());
     const auto& indices = mesh.triangles();
     for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
@@ -163,8 +162,7 @@ std::shared_ptr<PlumoGroomingTool::FurContainer> PetFur::generate(const PetBluep
                                   mesh.uv(0)[static_cast<std::size_t>(indices[t + 2])]) /
                                  3.0f;
         const int part = PetGeometry::partAt(blueprint, centre);
-        const int layer =
-            part < 0 ? -1 : layerOf(blueprint, blueprint.parts[static_cast<std::size_t>(part)].surface);
+        const int layer = part < 0 ? -1 : layerOf(blueprint.parts[static_cast<std::size_t>(part)].surface);
         if (layer >= 0) {
             trianglesOf[static_cast<std::size_t>(layer)].push_back(static_cast<int>(t / 3));
         }

@@ -44,10 +44,10 @@ struct PetFurLayer {
 /// The fur assets of the furry pets.
 class PetFur {
 public:
-    /// The layers of `blueprint`'s coat: for each, the surfaces it covers are its index in `layerOf`.
-    static std::vector<PetFurLayer> layersOf(const PetBlueprint& blueprint);
+    /// The layers of a coat: the long coat first, then the short fur of the face, ears and paws.
+    static std::vector<PetFurLayer> layersOf(PetCoat coat);
     /// The layer (index into `layersOf`) that covers `surface`, -1 for a bare surface.
-    static int layerOf(const PetBlueprint& blueprint, PetSurface surface);
+    static int layerOf(PetSurface surface);
     /// A fur asset for `blueprint` rooted on `mesh`, the pet's body as the engine loaded it (its texture
     /// coordinates tell which body piece a triangle belongs to). The same mesh gives the same asset.
     static std::shared_ptr<PlumoGroomingTool::FurContainer> generate(const PetBlueprint& blueprint,
