@@ -377,7 +377,9 @@ int main(int argc, char** argv) {
     cli.add_option("--scenario", scenarioNames, "Scenarios to measure (default all)")
         ->check(CLI::IsMember(allScenarios));
     std::string scene;
+    std::string screenshot;
     cli.add_option("--scene", scene, "Time a game scene instead: \"shop\"")->check(CLI::IsMember({"shop"}));
+    cli.add_option("--screenshot", screenshot, "With --scene: save the last frame as this PNG file");
     plumo::apps::addVersionFlag(cli, "plumo-bench");
     if (const auto status = plumo::apps::parseCommandLine(cli, argc, argv)) {
         return *status;
@@ -385,7 +387,7 @@ int main(int argc, char** argv) {
     std::sort(threadCounts.begin(), threadCounts.end());
     threadCounts.erase(std::unique(threadCounts.begin(), threadCounts.end()), threadCounts.end());
     if (scene == "shop") {
-        return runShopSceneBench(frames, json, std::cout);
+        return runShopSceneBench(frames, json, screenshot, std::cout);
     }
 
     engine::Log::setStderrLevel(engine::LogLevel::Warning);
