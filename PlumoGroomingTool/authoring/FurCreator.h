@@ -63,6 +63,8 @@ public:
     engine::ComputeBuffer smoothSumBuffer;
     /// All strands must be derived again from their grooms.
     bool needsUpdate = false;
+    /// Seed of the placement jobs (0: the standard scatter; see `PointsOnMeshJob::seed`).
+    float placementSeed = 0.0f;
     /// Short user notice, shown by the authoring interface.
     std::function<void(const std::string&)> showToastMessage;
 
