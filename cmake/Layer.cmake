@@ -1,6 +1,6 @@
 # Compiler warnings shared by every target of the project.
 function(plumo_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor
                                            -Wno-missing-field-initializers)
   if(PLUMO_WARNINGS_AS_ERRORS)
     target_compile_options(${target} PRIVATE -Werror)

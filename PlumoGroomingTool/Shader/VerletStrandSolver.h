@@ -15,8 +15,9 @@ namespace PlumoGroomingTool {
 
 class SignedDistanceFieldSampler;
 
-/// One Verlet step of one strand, with the values of a "StepAndSolve" dispatch. Written for one invocation
-/// per strand: `solve` reads and writes only the nodes it is given.
+/// One Verlet step of one strand, with the values of a "StepAndSolve" dispatch: the scalar reference of the
+/// step that `VerletLaneSolver` runs for many strands at once (and the holder of the values it uses).
+/// `solve` reads and writes only the nodes it is given.
 ///
 /// The step, for a strand of nodes 0 (root) … n − 1 (tip):
 /// 1. The root and the `fixedNodes` nodes after it take their rest positions and stand still.

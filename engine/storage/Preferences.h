@@ -17,7 +17,7 @@ class Commit;
 ///
 /// The file is read on first use and again whenever the data folder changes. Every change is written to
 /// the file at once (atomically; the file is tiny). A file that cannot be read (broken JSON, not an object,
-/// values that are not 32-bit integers) is reported with a warning, set aside as
+/// values that are not 32-bit integers, larger than `kMaxFileBytes`) is reported with a warning, set aside as
 /// `preferences.json.corrupt` and treated as missing, so every key reads its default.
 class Preferences {
 public:

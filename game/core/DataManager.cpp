@@ -1,12 +1,17 @@
 #include "game/core/DataManager.h"
 
 #include "engine/core/Find.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/storage/Commit.h"
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/Document.h"
 #include "engine/storage/Preferences.h"
 #include "engine/storage/SetAside.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIRect.h"
 #include "game/core/MoneyManager.h"
 
 #include <fmt/format.h>
@@ -90,10 +95,48 @@ GameData DataManager::Record() const {
 void DataManager::ReportSave(const engine::Status& written) {
     if (written) {
         saveError_.clear();
-        return;
+    } else {
+        saveError_ = written.error();
+        engine::Log::error(fmt::format("The save could not be written: {}", saveError_));
     }
-    saveError_ = written.error();
-    engine::Log::error(fmt::format("The save could not be written: {}", saveError_));
+    ShowSaveError(saveError_);
+}
+
+void DataManager::ShowSaveError(const std::string& reason) {
+    if (!errorNotice_) {
+        if (reason.empty()) {
+            return;
+        }
+        engine::GameObject& notice = engine::GameObject::create("Save error", &transform());
+        notice.addComponent<engine::Canvas>().sortingOrder = 1000;
+        engine::GameObject& strip = engine::GameObject::create("Strip", &notice.transform());
+        auto& rect = strip.addComponent<engine::UIRect>();
+        rect.anchorMin = {0.0f, 0.0f};
+        rect.anchorMax = {1.0f, 0.1f};
+        auto& background = strip.addComponent<engine::Image>();
+        background.color = {0.55f, 0.05f, 0.05f, 0.9f};
+        background.raycastTarget = false;
+        auto line = [&strip](const char* name, float bottom, float top, float size) -> engine::Text& {
+            engine::GameObject& object = engine::GameObject::create(name, &strip.transform());
+            auto& area = object.addComponent<engine::UIRect>();
+            area.anchorMin = {0.02f, bottom};
+            area.anchorMax = {0.98f, top};
+            auto& text = object.addComponent<engine::Text>();
+            text.fontSize = size;
+            text.color = glm::vec4(1.0f);
+            text.raycastTarget = false;
+            return text;
+        };
+        line("Title", 0.5f, 0.95f, 44.0f).text = "Your progress could not be saved.";
+        line("Reason", 0.05f, 0.5f, 28.0f);
+        errorNotice_ = notice;
+    }
+    errorNotice_->setActive(!reason.empty());
+    if (engine::Transform* strip = errorNotice_->transform().find("Strip")) {
+        if (engine::Transform* line = strip->find("Reason")) {
+            line->gameObject().getComponent<engine::Text>()->text = reason;
+        }
+    }
 }
 
 void DataManager::Save(bool) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Ref.h"
 #include "engine/storage/Result.h"
 #include "game/core/GameData.h"
 #include "game/core/MonoSingleton.h"
@@ -9,7 +10,8 @@
 
 namespace engine {
 class Commit;
-}
+class GameObject;
+} // namespace engine
 
 /// Loads and writes the save file (the money balance, its multiplier and the experience).
 ///
@@ -18,7 +20,8 @@ class Commit;
 /// cannot be read (not a save record, or amounts that are not finite numbers of 0 or more) is set aside
 /// with a warning and the game goes on as for a missing file. A readable save is never replaced by a new
 /// one, even when the preference store was lost. Until the money manager has loaded its balance, saves
-/// keep the balance last loaded or written.
+/// keep the balance last loaded or written. A failed save is logged and shown to the player in a strip at
+/// the top of the screen until a save succeeds.
 class DataManager : public MonoSingleton<DataManager> {
 public:
     /// Save file name without folder and extension.
@@ -63,8 +66,11 @@ private:
     /// The record to save now: the money manager's balance once it has loaded, else the last known one.
     GameData Record() const;
     void ReportSave(const engine::Status& written);
+    /// Shows `reason` in the error strip (built on first use); an empty reason hides it.
+    void ShowSaveError(const std::string& reason);
 
     static inline std::string saveError_;
+    engine::Ref<engine::GameObject> errorNotice_;
     float money_ = 0.0f;
     float currentMoneyMultiplier_ = 0.0f;
     float currentGameExperience_ = 0.0f;

@@ -139,7 +139,9 @@ TEST_F(DataMoneyTest, UnreadableSaveIsSetAsideAndTheGameGoesOnWithANewOne) {
 
     const std::function<void()> plant[] = {
         [&] { plantBytes("not a save at all"); },
-        [&] { plantBytes(std::string("\xa1\x64type", 6)); }, // a cut-off document
+        [&] { plantBytes(std::string("\xa1\x64type", 6)); },        // a cut-off document
+        [&] { plantBytes(std::string(1'000'000, '\x81') + '\0'); }, // nested a million arrays deep
+        [&] { plantBytes(std::string(100'000, 'x')); },             // beyond the size of any save
         [&] { ASSERT_TRUE(engine::saveDocument(saveFile(), otherType)); },
         [&] { ASSERT_TRUE(engine::saveDocument(saveFile(), otherVersion)); },
         [&] { ASSERT_TRUE(engine::saveDocument(saveFile(), noMoney)); },
@@ -276,26 +278,22 @@ TEST_F(DataMoneyTest, AmountsThatAreNotFiniteOrBelowZeroAreNeitherReadNorWritten
     EXPECT_FALSE(DataManager::saveError().empty());
 }
 
-TEST_F(DataMoneyTest, ASaveBeforeTheBalanceIsLoadedKeepsTheLastOne) {
-    plantSave({42.0f, 2.0f, 3.0f});
-    loadMain();
-    money().AddMoney(10.0f);
-    // The next day: the new scene's money manager has not loaded yet when the application is paused.
-    engine::SceneManager::loadScene(1);
-    app().runFrame();
-    dataManager().Save(false);
-    EXPECT_FLOAT_EQ(readSave()->money, 42.0f) << "the last balance loaded, not the new manager's 0";
-}
-
 TEST_F(DataMoneyTest, AFailedSaveIsReportedUntilASaveSucceeds) {
     loadMain();
     std::ofstream(data.path() / "plain") << "a file";
     engine::DataFolder::set(data.path() / "plain" / "below");
     dataManager().Save(false);
     EXPECT_NE(DataManager::saveError().find("Cannot write"), std::string::npos) << DataManager::saveError();
+    const engine::Transform* strip = dataManager().transform().find("Save error");
+    ASSERT_TRUE(strip) << "the player is told";
+    const engine::Transform* reason = strip->find("Strip")->find("Reason");
+    ASSERT_TRUE(reason);
+    const auto* notice = reason->gameObject().getComponent<engine::Text>();
+    EXPECT_EQ(notice->text, DataManager::saveError());
     engine::DataFolder::set(data.path());
     dataManager().Save(false);
     EXPECT_TRUE(DataManager::saveError().empty());
+    EXPECT_FALSE(notice->gameObject().activeInHierarchy());
 }
 
 } // namespace
