@@ -285,3 +285,16 @@ TEST_F(FurCreatorTest, SpacingAndWidthValuesAndPermanentDeletion) {
         EXPECT_EQ(x < 0.0f, i < deleted[0]) << i;
     }
 }
+
+TEST_F(FurCreatorTest, LeavingTheWindBrushSwitchesToHeightOnlyFromTheWindBrush) {
+    FurCreator& creator = addFurCreator(plumo::test::plane(2, 1.0f), 0.2f);
+    creator.getFurRenderer()->drawWindContribution = true;
+    creator.painterProperties->type = static_cast<int>(PaintType::RAISE);
+    FurCreatorExtensions::clearWindSelection(creator);
+    EXPECT_EQ(creator.painterProperties->type, static_cast<int>(PaintType::RAISE));
+    EXPECT_TRUE(creator.getFurRenderer()->drawWindContribution);
+    creator.painterProperties->type = static_cast<int>(PaintType::WIND_MAX_DISTANCE);
+    FurCreatorExtensions::clearWindSelection(creator);
+    EXPECT_EQ(creator.painterProperties->type, static_cast<int>(PaintType::HEIGHT));
+    EXPECT_FALSE(creator.getFurRenderer()->drawWindContribution);
+}
