@@ -4,6 +4,7 @@
 #include "PlumoGroomingTool/authoring/PainterProperties.h"
 #include "PlumoGroomingTool/authoring/PointOnMesh.h"
 #include "PlumoGroomingTool/authoring/UndoRecorder.h"
+#include "PlumoGroomingTool/runtime/FurMeshCreator.h"
 #include "PlumoGroomingTool/runtime/HairStrand.h"
 #include "PlumoGroomingTool/runtime/MeshProperties.h"
 #include "engine/core/Component.h"
@@ -63,6 +64,10 @@ public:
     engine::ComputeBuffer smoothSumBuffer;
     /// All strands must be derived again from their grooms.
     bool needsUpdate = false;
+    /// Seed of the placement jobs (0: the standard scatter; see `PointsOnMeshJob::seed`).
+    float placementSeed = 0.0f;
+    /// The mesh export in progress, if any (`createMesh`).
+    std::shared_ptr<FurMeshCreator> furMeshCreator;
     /// Short user notice, shown by the authoring interface.
     std::function<void(const std::string&)> showToastMessage;
 
@@ -176,6 +181,10 @@ public:
     void copyBuffersToNative();
     /// `copyBuffersToNative()` after 1 s, restarting a pending wait.
     void copyBuffersToNativeDelayed();
+    /// Starts a mesh export: a new `furMeshCreator`.
+    void createMesh() { furMeshCreator = std::make_shared<FurMeshCreator>(); }
+    /// Drops the mesh export.
+    void cancelMeshCreation() { furMeshCreator.reset(); }
     /// The groom asset's active layer.
     std::shared_ptr<GroomLayer> getActiveLayer() const;
     /// The brush settings.

@@ -76,10 +76,11 @@ void PointsOnMeshJob::run(const std::stop_token& stop) {
             const float layer = layerIndex;
             const int ti = static_cast<int>(t);
             for (int j = 0; j < samples; ++j) {
-                float r1 = rand(layer + static_cast<float>(ti + j),
-                                (layer + static_cast<float>(3 * ti)) + static_cast<float>(2 * j));
-                float r2 = rand(layer * 0.5f + static_cast<float>(3 * ti + j),
-                                layer * 0.5f + static_cast<float>(2 * j * i2));
+                // A seed of 0 adds nothing, so the standard scatter stays bit for bit the same.
+                float r1 = rand(layer + static_cast<float>(ti + j) + seed,
+                                (layer + static_cast<float>(3 * ti)) + static_cast<float>(2 * j) + seed);
+                float r2 = rand(layer * 0.5f + static_cast<float>(3 * ti + j) + seed,
+                                layer * 0.5f + static_cast<float>(2 * j * i2) + seed);
                 if (r1 + r2 > 1.0f) {
                     r1 = 1.0f - r1;
                     r2 = 1.0f - r2;

@@ -92,6 +92,8 @@ public:
     bool isClumpJob = false;
     /// Mixed into the random hash: the layer index for strand jobs, 0 for clump jobs.
     float layerIndex = 0.0f;
+    /// Added to the hash inputs of the candidates: another seed gives another scatter (0: the standard one).
+    float seed = 0.0f;
     /// 8-bit RGBA copy of the mask texture, row by row from the bottom; empty without a mask.
     std::vector<glm::u8vec4> maskTexture;
     /// Width and height of the mask.

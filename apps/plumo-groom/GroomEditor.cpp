@@ -16,6 +16,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/gl/Light.h"
 #include "engine/render/gl/RenderSystem.h"
@@ -452,6 +453,14 @@ int GroomEditor::run(const Options& options) {
         creator.groomContainer = groom;
         creator.painterProperties = groom->painterProperties();
         object->setActive(true);
+        // The fur takes its colour from the model's own texture.
+        const auto* source = renderer.CurrentRenderer();
+        const auto sourceMaterial = source != nullptr ? source->sharedMaterial() : nullptr;
+        if (sourceMaterial && renderer.material) {
+            auto texture = sourceMaterial->getTexture("_BaseMap");
+            renderer.material->setTexture("_MainColorTexture",
+                                          texture ? texture : sourceMaterial->mainTexture());
+        }
 
         engine::GameObject& eye = engine::GameObject::create("Main Camera");
         eye.setTag("MainCamera");
@@ -469,7 +478,7 @@ int GroomEditor::run(const Options& options) {
         editor.furPath = options.fur;
         editor.replay = std::move(*replay);
         editor.windowed = !headless;
-        if (const engine::Renderer* source = object->getComponent<engine::Renderer>()) {
+        if (source != nullptr) {
             editor.center = source->bounds().center;
             editor.radius = std::max(glm::length(source->bounds().extents), 1e-3f);
         }

@@ -98,7 +98,7 @@ engine::Status save(engine::Application& app, FurCreator& creator, const std::st
 }
 
 int place(const std::string& model, const std::string& output, float spacing, const std::string& maskPath,
-          int clumps) {
+          int clumps, int seed) {
     std::shared_ptr<engine::Texture2D> mask;
     if (!maskPath.empty()) {
         auto loaded = engine::ImageLoader::loadPng(maskPath);
@@ -121,6 +121,7 @@ int place(const std::string& model, const std::string& output, float spacing, co
     if (creator == nullptr) {
         return kFileError;
     }
+    creator->placementSeed = static_cast<float>(seed);
     for (int frame = 0; frame < kPlacementFrameLimit && !placed(log); ++frame) {
         app.runFrames(1);
         if (creator->addStrandsSequence && creator->addStrandsSequence->pointsOnMeshJob) {
@@ -338,6 +339,7 @@ int main(int argc, char** argv) {
     float spacing = 0.0007f;
     std::string mask;
     int clumps = 0;
+    int seed = 0;
     CLI::App* placeCommand =
         cli.add_subcommand("place", "Scatter strands over a model: writes NAME.fur and NAME.groom");
     placeCommand->add_option("model", model, "The .gltf or .glb model")->required();
@@ -346,6 +348,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1e-5f, 10.0f));
     placeCommand->add_option("--mask", mask, "PNG whose red channel allows strands (128 or more)");
     placeCommand->add_option("--clumps", clumps, "Clump levels to place")->check(CLI::Range(0, 8));
+    placeCommand->add_option("--seed", seed, "Another scatter of the same spacing (0: the standard one)")
+        ->check(CLI::Range(0, 1000000));
 
     std::string fur;
     std::string script;
@@ -380,7 +384,7 @@ int main(int argc, char** argv) {
         return *status;
     }
     if (placeCommand->parsed()) {
-        return place(model, output, spacing, mask, clumps);
+        return place(model, output, spacing, mask, clumps, seed);
     }
     if (editCommand->parsed()) {
         if (editor.fur.empty()) {
