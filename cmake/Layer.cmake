@@ -10,13 +10,21 @@ endfunction()
 # One library per layer, built from every source file below the layer's folder.
 # A layer without sources yet is an interface library, so dependents link it unchanged.
 # plumo_layer(NAME [INSTALLED]): an INSTALLED layer is part of the package (cmake/Install.cmake): it follows
-# BUILD_SHARED_LIBS and, when shared, shows only what its headers mark for export; the others are static.
+# BUILD_SHARED_LIBS (static by default); the others are always static.
 function(plumo_layer name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "INSTALLED" "" "")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     if(arg_INSTALLED)
       add_library(${name} ${sources})
+      if(BUILD_SHARED_LIBS)
+        # Hidden by default: only the project's namespaces are exported (cmake/exports.map); every
+        # dependency is declared (no undefined symbols); installed, it finds its sibling libraries next to it.
+        set(exports ${PROJECT_SOURCE_DIR}/cmake/exports.map)
+        target_link_options(${name} PRIVATE "LINKER:--version-script=${exports}" "LINKER:--no-undefined")
+        set_target_properties(${name} PROPERTIES LINK_DEPENDS ${exports} INSTALL_RPATH "$ORIGIN"
+                                                 VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+      endif()
     else()
       add_library(${name} STATIC ${sources})
     endif()

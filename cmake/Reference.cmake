@@ -27,9 +27,13 @@ set(DOXYGEN_QUIET YES)
 set(DOXYGEN_GENERATE_LATEX NO)
 set(DOXYGEN_GENERATE_TREEVIEW YES)
 set(DOXYGEN_SORT_MEMBER_DOCS NO)
+# A comment above a member group (///@{ … ///@}) documents every member of the group.
+set(DOXYGEN_DISTRIBUTE_GROUP_DOC YES)
 
 doxygen_add_docs(reference
                  ${PROJECT_SOURCE_DIR}/docs/reference/concepts.md
                  ${PROJECT_SOURCE_DIR}/PlumoGroomingTool
                  ${PROJECT_BINARY_DIR}/generated/PlumoGroomingTool
+                 # The kernels' base class, whose member comments the kernels inherit.
+                 ${PROJECT_SOURCE_DIR}/engine/gpu/ComputeKernel.h ${PROJECT_SOURCE_DIR}/engine/gpu/KernelBindings.h
                  COMMENT "API reference of PlumoGroomingTool")

@@ -17,10 +17,15 @@ namespace PlumoGroomingTool {
 /// | 40     | 16    | `color`    | (move weight, row index, 0, 1): the card's vertex colour        |
 /// | 56     | 8     | `uv`       | first UV set: one quadrant (x / 2, y / 2); the second set is 2 × `uv` |
 struct CardVertex {
+    /// `position` in the table above.
     glm::vec3 position{0.0f};
+    /// `normal` in the table above.
     glm::vec3 normal{0.0f};
+    /// `tangent` in the table above.
     glm::vec4 tangent{0.0f};
+    /// `color` in the table above.
     glm::vec4 color{0.0f};
+    /// `uv` in the table above.
     glm::vec2 uv{0.0f};
 };
 

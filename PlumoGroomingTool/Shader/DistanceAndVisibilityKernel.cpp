@@ -5,6 +5,7 @@
 #include "engine/gpu/KernelBindings.h"
 
 #include <algorithm>
+#include <array>
 
 namespace PlumoGroomingTool {
 
@@ -22,22 +23,35 @@ void DistanceAndVisibilityKernel::bind(engine::KernelBindings& bindings) {
 }
 
 void DistanceAndVisibilityKernel::execute(const engine::KernelThread& thread) const {
-    test(thread.dispatchThreadId.x, nullptr);
+    test(thread.dispatchThreadId.x);
 }
 
 void DistanceAndVisibilityKernel::executeRange(std::uint32_t first, std::uint32_t last) const {
+    // The visible triangles are gathered and appended a batch at a time: one counter update per batch.
     TriangleCuller::VertexCache cache;
+    std::array<CullingTriangle, 256> batch;
+    std::size_t batched = 0;
     for (std::size_t t = first; t < std::min<std::size_t>(last, count_); ++t) {
-        test(t, &cache);
+        CullingTriangle& triangle = triangles_[t];
+        const TriangleCuller::Result result = culler_.test(triangle, &cache);
+        triangle.distance = result.visible ? result.distance : -1.0f;
+        if (result.visible) {
+            batch[batched++] = triangle;
+            if (batched == batch.size()) {
+                visible_.appendAll(batch);
+                batched = 0;
+            }
+        }
     }
+    visible_.appendAll(std::span(batch).first(batched));
 }
 
-void DistanceAndVisibilityKernel::test(std::size_t t, TriangleCuller::VertexCache* cache) const {
+void DistanceAndVisibilityKernel::test(std::size_t t) const {
     if (t >= count_) {
         return;
     }
     CullingTriangle& triangle = triangles_[t];
-    const TriangleCuller::Result result = culler_.test(triangle, cache);
+    const TriangleCuller::Result result = culler_.test(triangle);
     triangle.distance = result.visible ? result.distance : -1.0f;
     if (result.visible) {
         visible_.append(triangle);

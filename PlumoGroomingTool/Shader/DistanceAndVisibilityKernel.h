@@ -17,12 +17,13 @@ public:
     DistanceAndVisibilityKernel();
     void bind(engine::KernelBindings& bindings) override;
     void execute(const engine::KernelThread& thread) const override;
-    /// A range reads and transforms each vertex its triangles share once.
+    /// A range reads and transforms each vertex its triangles share once and appends its visible
+    /// triangles in batches (the order of the appended triangles is free, as for single invocations).
     void executeRange(std::uint32_t first, std::uint32_t last) const override;
 
 private:
     /// Tests triangle `t`.
-    void test(std::size_t t, TriangleCuller::VertexCache* cache) const;
+    void test(std::size_t t) const;
 
     TriangleCuller culler_;
     std::span<CullingTriangle> triangles_;

@@ -15,7 +15,9 @@ namespace PlumoGroomingTool {
 class FloodKernel : public engine::ComputeKernel {
 public:
     FloodKernel();
+    /// Resolves the dispatch's values, keywords and buffers (main thread).
     void bind(engine::KernelBindings& bindings) override;
+    /// One invocation: the record (or entry) of its thread id.
     void execute(const engine::KernelThread& thread) const override;
 
 private:

@@ -20,9 +20,13 @@ public:
     /// Whole records in the buffer.
     std::size_t count() const { return records_.count(); }
 
+    /// Position of record `vertex`.
     glm::vec3 position(std::size_t vertex) const;
+    /// Writes the position of record `vertex`.
     void setPosition(std::size_t vertex, const glm::vec3& position) const;
+    /// Writes the normal of record `vertex`.
     void setNormal(std::size_t vertex, const glm::vec3& normal) const;
+    /// Writes the tangent of record `vertex`.
     void setTangent(std::size_t vertex, const glm::vec4& tangent) const;
 
 private:

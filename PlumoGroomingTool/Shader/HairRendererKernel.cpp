@@ -3,6 +3,7 @@
 #include "PlumoGroomingTool/Shader/HairProperty.h"
 #include "PlumoGroomingTool/Shader/HairSurfaceFrame.h"
 #include "PlumoGroomingTool/Shader/SDFColliderProperty.h"
+#include "PlumoGroomingTool/Shader/VerletLaneSolver.h"
 #include "PlumoGroomingTool/Shader/VerletProperty.h"
 #include "PlumoGroomingTool/runtime/CSThread.h"
 #include "PlumoGroomingTool/runtime/MeshBufferData.h"
@@ -10,8 +11,8 @@
 #include "engine/gpu/KernelBindings.h"
 
 #include <algorithm>
-#include <array>
 #include <fmt/format.h>
+#include <vector>
 
 namespace PlumoGroomingTool {
 
@@ -105,15 +106,20 @@ void HairRendererKernel::bind(engine::KernelBindings& bindings) {
     solver_.field = field_.isValid() ? &field_ : nullptr;
 }
 
-VerletRestPosition HairRendererKernel::restPosition(std::size_t index, float along) const {
+VerletRestPosition HairRendererKernel::restPosition(std::size_t index, float along,
+                                                    HairSurfaceFrame& surface) const {
     const HairStrandPointStruct& point = points_[index];
     const float halfWidth = 0.5f * width_ * shape_[index % strandPoints_] * extraScale_;
     if (!skinned_) {
         return {glm::vec3(localToWorld_ * glm::vec4(point.barycentricCoordinate, 1.0f)), along,
                 glm::vec3(0.0f), halfWidth};
     }
-    const HairSurfaceFrame surface = HairSurfaceFrame::at(
-        sourceMesh_, point.triangleIndices, point.barycentricCoordinate, localToWorld_, rotation_);
+    // The points of a strand normally share their triangle: its frame is made once.
+    if (index % strandPoints_ == 0 || point.triangleIndices != points_[index - 1].triangleIndices ||
+        point.barycentricCoordinate != points_[index - 1].barycentricCoordinate) {
+        surface = HairSurfaceFrame::at(sourceMesh_, point.triangleIndices, point.barycentricCoordinate,
+                                       localToWorld_, rotation_);
+    }
     if (!surface.valid) {
         return {glm::vec3(localToWorld_[3]), along, glm::vec3(0.0f), 0.0f};
     }
@@ -125,31 +131,41 @@ VerletRestPosition HairRendererKernel::restPosition(std::size_t index, float alo
 
 void HairRendererKernel::execute(const engine::KernelThread& thread) const {
     const std::size_t t = thread.dispatchThreadId.x;
-    const std::size_t strand = t / threadsPerStrand_;
-    if (t % threadsPerStrand_ != 0 || strand >= strands_) {
+    const std::size_t firstStrand = t / threadsPerStrand_;
+    if (t % threadsPerStrand_ != 0 || firstStrand % STRANDS_PER_INVOCATION != 0 || firstStrand >= strands_) {
         return;
     }
-    const std::size_t first = strand * strandPoints_;
-    std::array<VerletRestPosition, MAX_POINTS_PER_STRAND> restStorage;
-    const std::span<VerletRestPosition> rest(restStorage.data(), strandPoints_);
+    const std::size_t batch = std::min(STRANDS_PER_INVOCATION, strands_ - firstStrand);
+    const std::size_t firstNode = firstStrand * strandPoints_;
+    // The batch's rest shapes, strand after strand like its nodes (one buffer per device thread).
+    thread_local std::vector<VerletRestPosition> restBatch;
+    restBatch.resize(batch * strandPoints_);
     const float tipIndex = strandPoints_ > 1 ? static_cast<float>(strandPoints_ - 1) : 1.0f;
-    for (std::size_t i = 0; i < strandPoints_; ++i) {
-        rest[i] = restPosition(first + i, static_cast<float>(i) / tipIndex);
+    HairSurfaceFrame surface;
+    for (std::size_t k = 0; k < restBatch.size(); ++k) {
+        restBatch[k] = restPosition(firstNode + k, static_cast<float>(k % strandPoints_) / tipIndex, surface);
     }
-    const std::span<VerletNode> nodes = nodes_.subspan(first, strandPoints_);
+    const std::span<VerletNode> nodes = nodes_.subspan(firstNode, restBatch.size());
     if (initialize_ || !simulate_) {
-        for (std::size_t i = 0; i < strandPoints_; ++i) {
-            nodes[i] = VerletNode::atRest(rest[i].position);
-            nodes[i].strandPosition = rest[i].windWeight;
-            nodes[i].pinned = i == 0 ? 1.0f : 0.0f;
-            nodes[i].halfWidth = rest[i].halfWidth;
-            nodes[i].restLength = i > 0 ? glm::distance(rest[i].position, rest[i - 1].position) : 0.0f;
+        for (std::size_t k = 0; k < nodes.size(); ++k) {
+            const bool root = k % strandPoints_ == 0;
+            nodes[k] = VerletNode::atRest(restBatch[k].position);
+            nodes[k].strandPosition = restBatch[k].windWeight;
+            nodes[k].pinned = root ? 1.0f : 0.0f;
+            nodes[k].halfWidth = restBatch[k].halfWidth;
+            nodes[k].restLength =
+                root ? 0.0f : glm::distance(restBatch[k].position, restBatch[k - 1].position);
         }
     }
     if (simulate_) {
-        solver_.solve(nodes, rest);
+        VerletLaneSolver::solve(solver_, nodes.data(), restBatch.data(), strandPoints_, strandPoints_, batch);
     }
-    writeVertices(nodes, rest, first);
+    for (std::size_t k = 0; k < batch; ++k) {
+        const std::size_t offset = k * strandPoints_;
+        writeVertices(nodes.subspan(offset, strandPoints_),
+                      std::span<const VerletRestPosition>(restBatch).subspan(offset, strandPoints_),
+                      firstNode + offset);
+    }
 }
 
 void HairRendererKernel::writeVertices(std::span<VerletNode> strand, std::span<const VerletRestPosition> rest,
@@ -176,8 +192,10 @@ void HairRendererKernel::writeVertices(std::span<VerletNode> strand, std::span<c
         const glm::vec3 offset = side * node.halfWidth;
         const std::size_t index = 2 * (firstNode + i);
         vertex.vertices = node.position - offset;
+        vertex.uv2 = {0.0f, node.strandPosition};
         vertices_.write(index, vertex);
         vertex.vertices = node.position + offset;
+        vertex.uv2 = {1.0f, node.strandPosition};
         vertices_.write(index + 1, vertex);
     }
 }

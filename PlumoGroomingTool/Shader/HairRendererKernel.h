@@ -1,7 +1,9 @@
 #pragma once
 
+#include "PlumoGroomingTool/Shader/HairSurfaceFrame.h"
 #include "PlumoGroomingTool/Shader/RawVertexWriter.h"
 #include "PlumoGroomingTool/Shader/SignedDistanceFieldSampler.h"
+#include "PlumoGroomingTool/Shader/VerletLaneSolver.h"
 #include "PlumoGroomingTool/Shader/VerletStrandSolver.h"
 #include "PlumoGroomingTool/hair/HairStrandPointStruct.h"
 #include "PlumoGroomingTool/runtime/MeshProperties.h"
@@ -16,7 +18,8 @@ namespace PlumoGroomingTool {
 /// dispatch.
 ///
 /// Each strand owns a block of "nearestPow" threads whose first "strandPointsCount" stand for its points;
-/// the block's first thread runs the whole strand. Strand s owns points and nodes from s ×
+/// the first thread of every `STRANDS_PER_INVOCATION`-th block runs that many strands from its own, their
+/// steps side by side in SIMD lanes (`VerletLaneSolver`). Strand s owns points and nodes from s ×
 /// "strandPointsCount". Per strand:
 /// 1. Rest positions: with "IS_SKINNED", on the baked "sourceMesh" triangle of the point's `triangleIndices`
 ///    and `barycentricCoordinate`, the point's direction turned from the triangle normal by
@@ -25,18 +28,21 @@ namespace PlumoGroomingTool {
 ///    "objectRotationMatrix"). A point whose triangle lies outside the baked mesh collapses onto the object's
 ///    origin with no width.
 /// 2. With "INITIALIZE_VERLET_NODES" the nodes ("verletNodes") are put at rest; with "VERLET_ENABLED" the
-///    strand is stepped and collided (`VerletStrandSolver`, the values of "StepAndSolve"); otherwise the
-///    nodes follow the rest positions exactly.
+///    strand is stepped and collided (the step of `VerletStrandSolver` with the values of "StepAndSolve");
+///    otherwise the nodes follow the rest positions exactly.
 /// 3. Point i writes vertices 2i and 2i + 1 of "furMeshBuffer" (world space, "furMeshBufferStride" bytes
 ///    apart) on either side of its node, across the strand and facing "worldSpaceCameraPos", "strandsWidth"
 ///    × the point's "strandShapeBuffer" sample (× "extraScale" when skinned) apart. The normal blends the
 ///    source normal into the strip's own by "sourceMeshNormalToStrandNormalPercent"; the tangent runs
-///    across the strip; uv1 runs along the opaque middle of the strand atlas's first strand, uv3 is the
-///    point's texture coordinate.
+///    across the strip; uv1 runs along the opaque middle of the strand atlas's first strand, uv2 is
+///    (side 0 or 1, place along the strand 0 root … 1 tip) like a card's, uv3 is the point's texture
+///    coordinate.
 class HairRendererKernel : public engine::ComputeKernel {
 public:
     /// Points a strand may have.
     static constexpr int MAX_POINTS_PER_STRAND = 256;
+    /// Strands one invocation runs.
+    static constexpr std::size_t STRANDS_PER_INVOCATION = VerletLaneSolver::MAX_STRANDS;
 
     /// The kernel "AllInOneKernel", 256 threads per group.
     HairRendererKernel();
@@ -46,8 +52,9 @@ public:
     void execute(const engine::KernelThread& thread) const override;
 
 private:
-    /// World rest position of point `index` and the source normal there (zero when unskinned).
-    VerletRestPosition restPosition(std::size_t index, float along) const;
+    /// World rest position of point `index` and the source normal there (zero when unskinned). `surface`
+    /// holds the frame of the point before in the strand and is updated when this point's triangle differs.
+    VerletRestPosition restPosition(std::size_t index, float along, HairSurfaceFrame& surface) const;
     void writeVertices(std::span<VerletNode> strand, std::span<const VerletRestPosition> rest,
                        std::size_t firstNode) const;
 

@@ -20,26 +20,28 @@ HairSurfaceFrame HairSurfaceFrame::at(std::span<const MeshProperties> sourceMesh
                                       const glm::vec3& barycentric, const glm::mat4& localToWorld,
                                       const glm::mat3& normalMatrix) {
     HairSurfaceFrame result;
-    glm::vec3 position(0.0f);
+    glm::vec3 vertices[3];
     glm::vec3 normal(0.0f);
-    glm::vec3 tangent(0.0f);
     for (int corner = 0; corner < 3; ++corner) {
         const float index = std::round(corners[corner]);
         if (!(index >= 0.0f && index < static_cast<float>(sourceMesh.size()))) {
             return result;
         }
         const MeshProperties& vertex = sourceMesh[static_cast<std::size_t>(index)];
-        position += vertex.sourceVertex * barycentric[corner];
+        vertices[corner] = vertex.sourceVertex;
         normal += vertex.sourceNormal * barycentric[corner];
-        tangent += glm::vec3(vertex.sourceTangent) * barycentric[corner];
     }
     const glm::vec3 n = unitOr(normalMatrix * normal, kUp);
-    glm::vec3 t = normalMatrix * tangent;
+    // The tangent runs along the triangle's first edge: it turns with the triangle and needs no texture
+    // coordinates or tangents of the mesh.
+    glm::vec3 t = glm::mat3(localToWorld) * (vertices[1] - vertices[0]);
     t -= n * glm::dot(n, t);
-    if (glm::length(t) <= 1e-6f) {
+    if (glm::length(t) <= 1e-9f) {
         t = glm::cross(n, std::abs(n.x) < 0.9f ? glm::vec3(1.0f, 0.0f, 0.0f) : glm::vec3(0.0f, 0.0f, 1.0f));
     }
     t = glm::normalize(t);
+    const glm::vec3 position =
+        vertices[0] * barycentric[0] + vertices[1] * barycentric[1] + vertices[2] * barycentric[2];
     result.position = glm::vec3(localToWorld * glm::vec4(position, 1.0f));
     result.frame = glm::mat3(t, n, glm::cross(t, n));
     result.valid = true;

@@ -8,7 +8,8 @@
 namespace PlumoGroomingTool {
 
 /// Where a bound curve-hair strand stands on its source triangle: the world position of its root and the
-/// triangle's surface frame there (columns: tangent, normal, their cross product). Shared by the kernel
+/// triangle's surface frame there (columns: the first edge's direction made perpendicular to the normal, the
+/// interpolated normal, their cross product). Shared by the kernel
 /// that binds the curves and the kernel that places them every frame, so both read a point the same way.
 struct HairSurfaceFrame {
     /// World position of the root.
@@ -19,7 +20,7 @@ struct HairSurfaceFrame {
     bool valid = false;
 
     /// The frame at `barycentric` of the triangle `corners` (vertex indices as floats) of `sourceMesh`
-    /// (object-space records). Positions go through `localToWorld`, normals and tangents through
+    /// (object-space records). Positions and the edge go through `localToWorld`, normals through
     /// `normalMatrix`.
     static HairSurfaceFrame at(std::span<const MeshProperties> sourceMesh, const glm::vec3& corners,
                                const glm::vec3& barycentric, const glm::mat4& localToWorld,

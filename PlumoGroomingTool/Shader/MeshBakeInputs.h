@@ -15,12 +15,18 @@ namespace PlumoGroomingTool {
 /// count and the transform and rotation that take source vertices into the baked space.
 template <class Record>
 struct MeshBakeInputs {
+    /// The source mesh's vertices as stored.
     RawVertexReader source;
+    /// The baked records written.
     std::span<Record> baked;
+    /// Vertices to bake.
     std::size_t count = 0;
+    /// Source vertex to baked space.
     glm::mat4 transform{1.0f};
+    /// Source normal and tangent directions to baked space.
     glm::mat3 rotation{1.0f};
 
+    /// Resolves the source buffer (read with `layout`), the baked buffer, the count and both transforms.
     void bind(engine::KernelBindings& bindings, const engine::VertexLayout& layout) {
         source = RawVertexReader(bindings, MeshBakerProperty::SOURCE_MESH_DATA,
                                  bindings.getInt(ShaderID::VERTEX_BUFFER_STRIDE), layout);

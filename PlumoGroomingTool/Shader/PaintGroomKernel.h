@@ -18,7 +18,9 @@ namespace PlumoGroomingTool {
 class PaintGroomKernel : public engine::ComputeKernel {
 public:
     PaintGroomKernel();
+    /// Resolves the dispatch's values, keywords and buffers (main thread).
     void bind(engine::KernelBindings& bindings) override;
+    /// One invocation: the record (or entry) of its thread id.
     void execute(const engine::KernelThread& thread) const override;
 
 private:

@@ -28,10 +28,12 @@ struct SDFColliderProperty {
     static inline const int ORIGIN = engine::ShaderProperty::id("g_Origin");
     /// Edge length of the cube cells.
     static inline const int CELL_SIZE = engine::ShaderProperty::id("g_CellSize");
+    ///@{
     /// Cells along x, y and z.
     static inline const int NUM_CELLS_X = engine::ShaderProperty::id("g_NumCellsX");
     static inline const int NUM_CELLS_Y = engine::ShaderProperty::id("g_NumCellsY");
     static inline const int NUM_CELLS_Z = engine::ShaderProperty::id("g_NumCellsZ");
+    ///@}
     /// The field, one 32-bit value per cell, x fastest, then y, then z.
     static inline const int SIGNED_DISTANCE_FIELD = engine::ShaderProperty::id("g_SignedDistanceField");
     /// The same field for kernels that only read it.

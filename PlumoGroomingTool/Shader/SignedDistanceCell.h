@@ -33,7 +33,9 @@ struct SignedDistanceCell {
     static std::uint32_t distanceBits(float distance) { return std::bit_cast<std::uint32_t>(distance) & ~3u; }
     /// The unsigned distance of a cell being built.
     static float distance(std::uint32_t cell) { return std::bit_cast<float>(cell & ~3u); }
+    /// Whether a cell being built is marked inside the mesh.
     static bool isInside(std::uint32_t cell) { return (cell & INSIDE_BIT) != 0; }
+    /// Whether a triangle came near the cell.
     static bool isReached(std::uint32_t cell) { return (cell & UNREACHED_BIT) == 0; }
 };
 

@@ -28,7 +28,8 @@ public:
     bool isValid() const { return valid_; }
     /// The signed distance at `position` (in the field's space); none outside the cell centres of the grid.
     std::optional<float> distance(const glm::vec3& position) const;
-    /// The direction of growing distance at `position` (in the field's space; not normalised).
+    /// The direction of growing distance at `position` (in the field's space; not normalised): the central
+    /// difference over one cell.
     glm::vec3 gradient(const glm::vec3& position) const;
     /// The move that brings the world `position` to at least `margin` from the surface, outward along the
     /// gradient (straight up where the gradient vanishes, as at the centre of a ball); zero when it is
@@ -48,12 +49,18 @@ public:
 
     /// Newton steps of `pushOut`.
     static constexpr int PUSH_STEPS = 4;
+    /// Deeper inside than this many cells, a push step takes its direction from the central difference
+    /// (`gradient`) instead of the slope of the cell around the point.
+    static constexpr float DEEP_CELLS = 1.0f;
     /// A gradient shorter than this has no direction; the push then goes up.
     static constexpr float FLAT_GRADIENT = 1e-6f;
 
 private:
-    /// The trilinear value at cell coordinates `u`, clamped to the grid.
-    float sample(glm::vec3 u) const;
+    /// True when cell coordinates `u` lie between the cell centres of the grid.
+    bool inside(const glm::vec3& u) const;
+    /// The trilinear value at cell coordinates `u`, clamped to the grid; with `slope`, also its derivative
+    /// inside the cell (distance per cell).
+    float sample(glm::vec3 u, glm::vec3* slope) const;
     float cell(int x, int y, int z) const { return field_[grid_.cellIndex(x, y, z)]; }
 
     SignedDistanceGrid grid_;

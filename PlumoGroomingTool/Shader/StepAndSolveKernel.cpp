@@ -8,6 +8,7 @@
 #include "engine/gpu/KernelBindings.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace PlumoGroomingTool {
 
@@ -17,22 +18,12 @@ std::size_t nonNegative(int value) {
     return static_cast<std::size_t>(std::max(value, 0));
 }
 
-/// A unit vector across `along` (unit), as close to `hint` as possible; any perpendicular when `hint` runs
-/// along it.
-glm::vec3 across(const glm::vec3& along, const glm::vec3& hint) {
-    for (const glm::vec3& candidate : {hint, glm::vec3(0, 1, 0), glm::vec3(1, 0, 0)}) {
-        const glm::vec3 side = glm::cross(along, candidate);
-        if (glm::length(side) > 1e-6f) {
-            return glm::normalize(side);
-        }
-    }
-    return {1.0f, 0.0f, 0.0f};
-}
-
 } // namespace
 
 StepAndSolveKernel::StepAndSolveKernel()
-    : ComputeKernel(std::string(VerletProperty::STEP_AND_SOLVE_KERNEL), {CSThread::GROUP_SIZE, 1, 1}) {}
+    : ComputeKernel(std::string(VerletProperty::STEP_AND_SOLVE_KERNEL), {CSThread::GROUP_SIZE, 1, 1}) {
+    enableRanges();
+}
 
 void StepAndSolveKernel::bind(engine::KernelBindings& bindings) {
     nodes_ = bindings.buffer<VerletNode>(VerletProperty::VERLET_NODES);
@@ -87,10 +78,21 @@ void StepAndSolveKernel::bind(engine::KernelBindings& bindings) {
 
 void StepAndSolveKernel::execute(const engine::KernelThread& thread) const {
     const std::size_t t = thread.dispatchThreadId.x;
-    if (t % batchSpacing_ != 0 || t / batchSpacing_ >= batches_) {
-        return;
+    if (t % batchSpacing_ == 0 && t / batchSpacing_ < batches_) {
+        solveBatch(t / batchSpacing_);
     }
-    const std::size_t firstGuide = t / batchSpacing_ * STRANDS_PER_INVOCATION;
+}
+
+void StepAndSolveKernel::executeRange(std::uint32_t first, std::uint32_t last) const {
+    // The batches whose invocations lie in [first, last), without visiting the empty ones.
+    const std::size_t end = std::min<std::size_t>((last + batchSpacing_ - 1) / batchSpacing_, batches_);
+    for (std::size_t batch = (first + batchSpacing_ - 1) / batchSpacing_; batch < end; ++batch) {
+        solveBatch(batch);
+    }
+}
+
+void StepAndSolveKernel::solveBatch(std::size_t batch) const {
+    const std::size_t firstGuide = batch * STRANDS_PER_INVOCATION;
     const std::size_t strandStride = guideStride_ * strandPoints_;
     // Guides whose nodes all lie inside the node buffer.
     const std::size_t available = nodeCount_ >= layerStart_ + strandPoints_
@@ -101,51 +103,49 @@ void StepAndSolveKernel::execute(const engine::KernelThread& thread) const {
         return;
     }
     const std::size_t firstNode = layerStart_ + firstGuide * strandStride;
+    thread_local std::vector<glm::vec3> sides;
+    sides.resize(STRANDS_PER_INVOCATION * strandPoints_);
+    const VerletLaneSolver::Cards cards{camera_, normalPercent_, sides.data()};
     VerletLaneSolver::solve(solver_, nodes_.data() + firstNode, rest_.data() + firstNode, strandPoints_,
-                            strandStride, guideEnd - firstGuide);
-    for (std::size_t guide = firstGuide; guide < guideEnd; ++guide) {
-        const std::size_t strand = guide * guideStride_;
-        const std::size_t first = layerStart_ + strand * strandPoints_;
-        const std::span<VerletNode> nodes = nodes_.subspan(first, strandPoints_);
-        const std::span<const VerletRestPosition> rest = rest_.subspan(first, strandPoints_);
-        writeVertices(nodes, rest, first);
-        const std::size_t followersEnd = std::min(strand + guideStride_, strands_);
-        for (std::size_t follower = strand + 1; follower < followersEnd; ++follower) {
-            const std::size_t own = layerStart_ + follower * strandPoints_;
-            if (own + strandPoints_ > nodeCount_) {
-                return;
-            }
-            const std::span<VerletNode> followerNodes = nodes_.subspan(own, strandPoints_);
-            const std::span<const VerletRestPosition> followerRest = rest_.subspan(own, strandPoints_);
-            solver_.follow(followerNodes, followerRest, nodes, rest);
-            writeVertices(followerNodes, followerRest, own);
+                            strandStride, guideEnd - firstGuide, &cards);
+    writeCards(firstGuide, guideEnd - firstGuide, 0, sides.data());
+    // The k − 1 strands after each guide, one lane batch per place behind it.
+    for (std::size_t behind = 1; behind < guideStride_; ++behind) {
+        std::size_t followers = 0;
+        while (firstGuide + followers < guideEnd &&
+               (firstGuide + followers) * guideStride_ + behind < strands_ &&
+               layerStart_ + ((firstGuide + followers) * guideStride_ + behind + 1) * strandPoints_ <=
+                   nodeCount_) {
+            ++followers;
+        }
+        if (followers == 0) {
+            break;
+        }
+        VerletLaneSolver::follow(solver_, nodes_.data() + firstNode, rest_.data() + firstNode, strandPoints_,
+                                 strandStride, behind * strandPoints_, followers, &cards);
+        writeCards(firstGuide, followers, behind, sides.data());
+    }
+}
+
+void StepAndSolveKernel::writeCards(std::size_t firstGuide, std::size_t guides, std::size_t behind,
+                                    const glm::vec3* sides) const {
+    for (std::size_t k = 0; k < guides; ++k) {
+        const std::size_t first = layerStart_ + ((firstGuide + k) * guideStride_ + behind) * strandPoints_;
+        for (std::size_t i = 0; i < strandPoints_; ++i) {
+            writeCardRow(nodes_[first + i], sides[k * strandPoints_ + i], first + i);
         }
     }
 }
 
-void StepAndSolveKernel::writeVertices(std::span<VerletNode> strand, std::span<const VerletRestPosition> rest,
-                                       std::size_t firstNode) const {
-    const std::size_t last = strand.size() - 1;
-    for (std::size_t i = 0; i <= last; ++i) {
-        VerletNode& node = strand[i];
-        const glm::vec3 sourceNormal = rest[i].sourceNormal;
-        const glm::vec3 along = strand[std::min(i + 1, last)].position - strand[i > 0 ? i - 1 : 0].position;
-        node.tangent = glm::length(along) > 1e-12f          ? glm::normalize(along)
-                       : glm::length(sourceNormal) > 1e-12f ? glm::normalize(sourceNormal)
-                                                            : glm::vec3(0.0f, 1.0f, 0.0f);
-        const glm::vec3 side = across(node.tangent, camera_ - node.position);
-        const glm::vec3 strandNormal = glm::cross(side, node.tangent);
-        const glm::vec3 blended = glm::mix(sourceNormal, strandNormal, normalPercent_);
-        node.normal = glm::length(blended) > 1e-6f ? glm::normalize(blended) : strandNormal;
-
-        const std::size_t vertex = 2 * (firstNode + i);
-        const glm::vec3 offset = side * node.halfWidth;
-        vertices_.setPosition(vertex, node.position - offset);
-        vertices_.setPosition(vertex + 1, node.position + offset);
-        for (std::size_t column : {vertex, vertex + 1}) {
-            vertices_.setNormal(column, node.normal);
-            vertices_.setTangent(column, glm::vec4(side, 1.0f));
-        }
+void StepAndSolveKernel::writeCardRow(const VerletNode& node, const glm::vec3& side,
+                                      std::size_t index) const {
+    const std::size_t vertex = 2 * index;
+    const glm::vec3 offset = side * node.halfWidth;
+    vertices_.setPosition(vertex, node.position - offset);
+    vertices_.setPosition(vertex + 1, node.position + offset);
+    for (std::size_t column : {vertex, vertex + 1}) {
+        vertices_.setNormal(column, node.normal);
+        vertices_.setTangent(column, glm::vec4(side, 1.0f));
     }
 }
 

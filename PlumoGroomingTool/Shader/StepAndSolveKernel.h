@@ -16,13 +16,13 @@ namespace PlumoGroomingTool {
 ///
 /// The dispatch has a block of "nearestPow" threads per strand; the kernel spreads batches of
 /// `STRANDS_PER_INVOCATION` guide strands evenly over it, one batch per invocation, and the others have
-/// nothing to do. With "guideStride" k > 1 only every k-th strand of the layer is a guide and is simulated;
-/// the invocation of a guide also moves the k − 1 strands after it by the guide's displacement from rest
-/// (`VerletStrandSolver::follow`). Strand s of the layer owns the "strandPointsCount"
-/// nodes from "layerVertexStartIndex" + s × "strandPointsCount" (a node index) and node n the fur-mesh
-/// vertices 2n and 2n + 1, the two columns of its card row. Those vertices are placed on either side of the
-/// node, across the strand and facing "worldSpaceCameraPos", half the rest width away; their normal blends
-/// the source-mesh normal into the strand's own (facing the camera) by
+/// nothing to do. A batch runs in the SIMD lanes of `VerletLaneSolver`. With "guideStride" k > 1 only every
+/// k-th strand of the layer is a guide and is simulated; the invocation of a guide also moves the k − 1
+/// strands after it by the guide's displacement from rest (`VerletLaneSolver::follow`). Strand s of the layer
+/// owns the "strandPointsCount" nodes from "layerVertexStartIndex" + s × "strandPointsCount" (a node index)
+/// and node n the fur-mesh vertices 2n and 2n + 1, the two columns of its card row. Those vertices are placed
+/// on either side of the node, across the strand and facing "worldSpaceCameraPos", half the rest width away;
+/// their normal blends the source-mesh normal into the strand's own (facing the camera) by
 /// "sourceMeshNormalToStrandNormalPercent", and their tangent runs across the card. Colours and texture
 /// coordinates stay as the fur-mesh kernel wrote them.
 ///
@@ -31,20 +31,28 @@ namespace PlumoGroomingTool {
 /// "stepSize", "solverIterations", "guideStride", "shapeConstraintRoot", "shapeConstraintTip",
 /// "numberOfFixedNodesInStrand", the wind values and, with "HAS_COLLIDERS", "ColliderBuffer" and
 /// "CollidersCount"; with "COLLIDE_WITH_SOURCE_MESH", the grid, "g_SignedDistanceField_read_only" (when
-/// bound) and "collisionMargin" (the margin of the colliders too); "USE_FORWARD_COLLISION".
+/// bound), "g_FieldFromWorld" and "collisionMargin" (the margin of the colliders too);
+/// "USE_FORWARD_COLLISION".
 class StepAndSolveKernel : public engine::ComputeKernel {
 public:
     StepAndSolveKernel();
     void bind(engine::KernelBindings& bindings) override;
     void execute(const engine::KernelThread& thread) const override;
+    /// The batches of the invocations [first, last), skipping the empty invocations between them.
+    void executeRange(std::uint32_t first, std::uint32_t last) const override;
 
     /// Guide strands one invocation simulates (one SIMD batch).
     static constexpr std::size_t STRANDS_PER_INVOCATION = VerletLaneSolver::MAX_STRANDS;
 
 private:
-    /// Places the two vertices of every node of a simulated strand.
-    void writeVertices(std::span<VerletNode> strand, std::span<const VerletRestPosition> rest,
-                       std::size_t firstNode) const;
+    /// Steps batch `batch` (the invocation batch × spacing) and lays its cards.
+    void solveBatch(std::size_t batch) const;
+    /// Places the vertices of `guides` strands of a batch from `firstGuide` on, each the strand `behind`
+    /// places after its guide, along the card directions `sides` (`strandPoints_` per strand).
+    void writeCards(std::size_t firstGuide, std::size_t guides, std::size_t behind,
+                    const glm::vec3* sides) const;
+    /// Places the two vertices of node `index` across its card along `side`, with the node's normal.
+    void writeCardRow(const VerletNode& node, const glm::vec3& side, std::size_t index) const;
 
     std::span<VerletNode> nodes_;
     std::span<const VerletRestPosition> rest_;

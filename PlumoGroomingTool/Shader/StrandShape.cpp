@@ -5,6 +5,7 @@
 #include "engine/gpu/KernelBindings.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace PlumoGroomingTool {
 namespace {
@@ -20,6 +21,16 @@ glm::vec3 perpendicular(const glm::vec3& n, const glm::vec3& t) {
     }
     const glm::vec3 axis = std::abs(n.x) < 0.9f ? glm::vec3(1.0f, 0.0f, 0.0f) : glm::vec3(0.0f, 0.0f, 1.0f);
     return glm::normalize(glm::cross(axis, n));
+}
+
+/// `std::round(x)` (halves away from zero), without the library call: below 2^23 a float's fraction is
+/// exact, at and above it every float is whole.
+[[gnu::always_inline]] inline float roundHalfAway(float x) {
+    if (!(std::abs(x) < 8388608.0f)) {
+        return x;
+    }
+    const float whole = static_cast<float>(static_cast<std::int32_t>(x));
+    return std::abs(x - whole) >= 0.5f ? whole + std::copysign(1.0f, x) : whole;
 }
 
 /// m × v, written out so that it stays inline in the per-vertex code.
@@ -46,7 +57,7 @@ StrandShape::StrandShape(const HairStrandStruct& strand, std::span<const MeshPro
     glm::vec3 normal(0.0f);
     glm::vec3 tangent(0.0f);
     for (int corner = 0; corner < 3; ++corner) {
-        const float index = std::round(strand.triangles[corner]);
+        const float index = roundHalfAway(strand.triangles[corner]);
         if (!(index >= 0.0f && index < static_cast<float>(sourceMesh.size()))) {
             return;
         }
@@ -84,6 +95,31 @@ StrandShape::StrandShape(const HairStrandStruct& strand, std::span<const MeshPro
     }
 }
 
+[[gnu::always_inline]] inline glm::vec3 StrandShape::pointAt(float t, const Turn& bend) const {
+    const float length = FurMeshCreator::CARD_MESH_HEIGHT * scale_.y;
+    glm::vec3 centre = kUp * (length * t);
+    if (bendAngle_ != 0.0f) {
+        // A circular arc of the strand's length whose direction turns by the bend angle from root to tip.
+        const float radius = length / bendAngle_;
+        centre = (kUp * bend.sin + bendSide_ * (1.0f - bend.cos)) * radius;
+    }
+    return root_ + transform(basis_, centre);
+}
+
+[[gnu::always_inline]] inline glm::mat3 StrandShape::basisAt(const Turn& bend, const Turn& twist) const {
+    // The twist turns the card's x and z axes about the strand (y); the bend then turns y toward the bend
+    // side s about r = y × s, taking s to s cos φ − y sin φ and leaving r in place.
+    const glm::vec3 side = bendSide_;
+    const glm::vec3 axis(side.z, 0.0f, -side.x);
+    const auto bent = [&](const glm::vec3& flat) { // a vector of the xz plane, bent
+        const float along = glm::dot(flat, side);
+        return (side * bend.cos - kUp * bend.sin) * along + axis * glm::dot(flat, axis);
+    };
+    const glm::mat3 row(bent({twist.cos, 0.0f, -twist.sin}), kUp * bend.cos + side * bend.sin,
+                        bent({twist.sin, 0.0f, twist.cos}));
+    return multiply(basis_, row);
+}
+
 glm::vec3 StrandShape::point(float t) const {
     return pointAt(t, bendAngle_ != 0.0f ? Turn(bendAngle_ * t) : Turn());
 }
@@ -103,31 +139,6 @@ void StrandShape::row(float t, glm::vec3& centre, glm::mat3& basis) const {
     basis = bendAngle_ == 0.0f && twistAngle_ == 0.0f
                 ? basis_
                 : basisAt(bend, twistAngle_ != 0.0f ? Turn(twistAngle_ * t) : Turn());
-}
-
-glm::vec3 StrandShape::pointAt(float t, const Turn& bend) const {
-    const float length = FurMeshCreator::CARD_MESH_HEIGHT * scale_.y;
-    glm::vec3 centre = kUp * (length * t);
-    if (bendAngle_ != 0.0f) {
-        // A circular arc of the strand's length whose direction turns by the bend angle from root to tip.
-        const float radius = length / bendAngle_;
-        centre = (kUp * bend.sin + bendSide_ * (1.0f - bend.cos)) * radius;
-    }
-    return root_ + transform(basis_, centre);
-}
-
-glm::mat3 StrandShape::basisAt(const Turn& bend, const Turn& twist) const {
-    // The twist turns the card's x and z axes about the strand (y); the bend then turns y toward the bend
-    // side s about r = y × s, taking s to s cos φ − y sin φ and leaving r in place.
-    const glm::vec3 side = bendSide_;
-    const glm::vec3 axis(side.z, 0.0f, -side.x);
-    const auto bent = [&](const glm::vec3& flat) { // a vector of the xz plane, bent
-        const float along = glm::dot(flat, side);
-        return (side * bend.cos - kUp * bend.sin) * along + axis * glm::dot(flat, axis);
-    };
-    const glm::mat3 row(bent({twist.cos, 0.0f, -twist.sin}), kUp * bend.cos + side * bend.sin,
-                        bent({twist.sin, 0.0f, twist.cos}));
-    return multiply(basis_, row);
 }
 
 glm::vec3 StrandShape::pullTowardGuide(const glm::vec3& point, std::span<const glm::vec4> guidePoints,

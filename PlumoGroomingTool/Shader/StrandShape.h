@@ -17,10 +17,14 @@ namespace PlumoGroomingTool {
 /// "localToWorldMatrix" and "objectRotationMatrix", and the uniform strand scale "objectGlobalScale" ×
 /// "extraScale".
 struct FurPlacement {
+    /// "localToWorldMatrix".
     glm::mat4 localToWorld{1.0f};
+    /// "objectRotationMatrix".
     glm::mat3 rotation{1.0f};
+    /// "objectGlobalScale" × "extraScale".
     float scale = 1.0f;
 
+    /// The three values of a dispatch.
     static FurPlacement fromBindings(const engine::KernelBindings& bindings);
 };
 

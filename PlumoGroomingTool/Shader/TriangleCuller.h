@@ -18,6 +18,7 @@ class TriangleCuller {
 public:
     /// Whether a triangle is drawn, and its camera distance.
     struct Result {
+        /// The triangle is drawn.
         bool visible = false;
         /// Distance from "worldSpaceCameraPosition" to the triangle's centre.
         float distance = 0.0f;

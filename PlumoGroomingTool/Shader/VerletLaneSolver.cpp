@@ -28,9 +28,9 @@ using V = hn::Vec<D>;
 using VI = hn::Vec<DI>;
 using M = hn::Mask<D>;
 
-/// Per node of the lanes, in the scratch: position, previous position, rest segment, shape pull share and
-/// rest length, one row of lanes each.
-enum Field : std::size_t { PX, PY, PZ, QX, QY, QZ, DX, DY, DZ, SHARE, LENGTH, FIELDS };
+/// Per node of the lanes, in the scratch: position, previous position, rest segment, shape pull share, rest
+/// length and source normal, one row of lanes each.
+enum Field : std::size_t { PX, PY, PZ, QX, QY, QZ, DX, DY, DZ, SHARE, LENGTH, NX, NY, NZ, FIELDS };
 
 struct V3 {
     V x, y, z;
@@ -54,6 +54,10 @@ HWY_INLINE V3 select(M m, const V3& a, const V3& b) {
 HWY_INLINE V3 splat(D d, const glm::vec3& v) {
     return {hn::Set(d, v.x), hn::Set(d, v.y), hn::Set(d, v.z)};
 }
+HWY_INLINE V3 cross(const V3& a, const V3& b) {
+    return {hn::Sub(hn::Mul(a.y, b.z), hn::Mul(a.z, b.y)), hn::Sub(hn::Mul(a.z, b.x), hn::Mul(a.x, b.z)),
+            hn::Sub(hn::Mul(a.x, b.y), hn::Mul(a.y, b.x))};
+}
 
 /// The solver's values for one batch, as vectors where the lanes share them.
 class Lanes {
@@ -69,6 +73,7 @@ public:
                 last_[axis] = hn::Set(d_, static_cast<float>(grid.cells(axis) - 1));
                 lastCell_[axis] = hn::Set(di_, grid.cells(axis) - 2);
             }
+            deepDistance_ = hn::Set(d_, -grid.cellSize * SignedDistanceFieldSampler::DEEP_CELLS);
             rowCells_ = grid.numCellsX;
             sliceCells_ = grid.numCellsX * grid.numCellsY;
             moved_ = solver.field->isMoved();
@@ -137,7 +142,45 @@ public:
         }
     }
 
-private:
+    /// Tangent, normal and the direction across the card of node `i` of every lane, as
+    /// `StepAndSolveKernel` computes them for one strand.
+    void orient(std::size_t i, std::size_t count, const VerletLaneSolver::Cards& cards, V3& tangent,
+                V3& normal, V3& side) const {
+        const V one = hn::Set(d_, 1.0f);
+        const V zero = hn::Zero(d_);
+        const V3 up{zero, one, zero};
+        const V3 source = load3(i, NX);
+        const V3 along = sub(load3(std::min(i + 1, count - 1), PX), load3(i > 0 ? i - 1 : 0, PX));
+        const V alongSquared = dot(along, along);
+        const V sourceSquared = dot(source, source);
+        tangent = select(hn::Gt(hn::Sqrt(alongSquared), hn::Set(d_, 1e-12f)),
+                         scale(along, hn::Div(one, hn::Sqrt(alongSquared))),
+                         select(hn::Gt(hn::Sqrt(sourceSquared), hn::Set(d_, 1e-12f)),
+                                scale(source, hn::Div(one, hn::Sqrt(sourceSquared))), up));
+        const V3 position = load3(i, PX);
+        // Across the strand, facing the camera; any perpendicular when the camera lies along it.
+        const V3 candidates[] = {sub(splat(d_, cards.camera), position), up, V3{one, zero, zero}};
+        side = V3{one, zero, zero};
+        M found = hn::Lt(one, zero);
+        for (const V3& hint : candidates) {
+            const V3 c = cross(tangent, hint);
+            const V length = hn::Sqrt(dot(c, c));
+            const M usable = hn::AndNot(found, hn::Gt(length, hn::Set(d_, 1e-6f)));
+            side = select(usable, scale(c, hn::Div(one, length)), side);
+            found = hn::Or(found, usable);
+            if (hn::AllTrue(d_, found)) {
+                break;
+            }
+        }
+        const V3 strandNormal = cross(side, tangent);
+        const V percent = hn::Set(d_, cards.normalPercent);
+        const V keep = hn::Sub(one, percent);
+        const V3 blended = add(scale(source, keep), scale(strandNormal, percent));
+        const V blendedLength = hn::Sqrt(dot(blended, blended));
+        normal = select(hn::Gt(blendedLength, hn::Set(d_, 1e-6f)),
+                        scale(blended, hn::Div(one, blendedLength)), strandNormal);
+    }
+
     /// `VerletStrandSolver::collide` for node `i` of every lane.
     void collide(std::size_t i) const {
         V3 p = load3(i, PX);
@@ -175,6 +218,7 @@ private:
         store3(i, QX, q);
     }
 
+private:
     /// `SignedDistanceFieldSampler::pushOut` and the push, all lanes at once.
     void collideWithField(V3& p, V3& q, const V3& up) const {
         const V3 start = moved_ ? transform(fieldFromWorld_, p, true) : p;
@@ -183,12 +227,16 @@ private:
         for (int step = 0; step < SignedDistanceFieldSampler::PUSH_STEPS; ++step) {
             const V3 u = toCell(moved);
             active = hn::And(active, inGrid(u));
-            const V distance = sample(u);
+            V3 g;
+            const V distance = sample(u, &g);
             active = hn::And(active, hn::Lt(distance, margin_));
             if (hn::AllFalse(d_, active)) {
                 break;
             }
-            const V3 g = gradient(u);
+            const M deep = hn::And(active, hn::Lt(distance, deepDistance_));
+            if (!hn::AllFalse(d_, deep)) {
+                g = select(deep, gradient(u), g);
+            }
             const V length = hn::Sqrt(dot(g, g));
             const V3 outward = select(hn::Gt(length, hn::Set(d_, SignedDistanceFieldSampler::FLAT_GRADIENT)),
                                       scale(g, hn::Div(hn::Set(d_, 1.0f), length)), up);
@@ -242,7 +290,7 @@ private:
 
     /// `SignedDistanceFieldSampler::sample`: the trilinear value at cell coordinates `u`, clamped to the
     /// grid.
-    V sample(const V3& u) const {
+    V sample(const V3& u, V3* slope = nullptr) const {
         const V zero = hn::Zero(d_);
         const V ux = hn::Min(hn::Max(u.x, zero), last_[0]);
         const V uy = hn::Min(hn::Max(u.y, zero), last_[1]);
@@ -257,12 +305,25 @@ private:
         const VI slice = hn::Set(di_, sliceCells_);
         const VI one = hn::Set(di_, 1);
         const VI base = hn::Add(ix, hn::Add(hn::Mul(iy, row), hn::Mul(iz, slice)));
-        const auto lerpX = [&](VI at) {
-            return mix(hn::GatherIndex(d_, field_, at), hn::GatherIndex(d_, field_, hn::Add(at, one)), fx);
-        };
-        const V z0 = mix(lerpX(base), lerpX(hn::Add(base, row)), fy);
-        const VI far = hn::Add(base, slice);
-        const V z1 = mix(lerpX(far), lerpX(hn::Add(far, row)), fy);
+        V c[2][2][2]; // [z][y][x]
+        for (int z = 0; z < 2; ++z) {
+            for (int y = 0; y < 2; ++y) {
+                VI at = base;
+                at = y == 1 ? hn::Add(at, row) : at;
+                at = z == 1 ? hn::Add(at, slice) : at;
+                c[z][y][0] = hn::GatherIndex(d_, field_, at);
+                c[z][y][1] = hn::GatherIndex(d_, field_, hn::Add(at, one));
+            }
+        }
+        const auto lerpX = [&](int y, int z) { return mix(c[z][y][0], c[z][y][1], fx); };
+        const V z0 = mix(lerpX(0, 0), lerpX(1, 0), fy);
+        const V z1 = mix(lerpX(0, 1), lerpX(1, 1), fy);
+        if (slope != nullptr) {
+            const auto slopeX = [&](int y, int z) { return hn::Sub(c[z][y][1], c[z][y][0]); };
+            *slope = {mix(mix(slopeX(0, 0), slopeX(1, 0), fy), mix(slopeX(0, 1), slopeX(1, 1), fy), fz),
+                      mix(hn::Sub(lerpX(1, 0), lerpX(0, 0)), hn::Sub(lerpX(1, 1), lerpX(0, 1)), fz),
+                      hn::Sub(z1, z0)};
+        }
         return mix(z0, z1, fz);
     }
 
@@ -285,6 +346,7 @@ private:
     const float* field_ = nullptr;
     V3 origin_{hn::Zero(d_), hn::Zero(d_), hn::Zero(d_)};
     V cellSize_ = hn::Set(d_, 1.0f);
+    V deepDistance_ = hn::Zero(d_);
     V last_[3] = {hn::Zero(d_), hn::Zero(d_), hn::Zero(d_)};
     VI lastCell_[3] = {hn::Zero(di_), hn::Zero(di_), hn::Zero(di_)};
     int rowCells_ = 0;
@@ -296,8 +358,44 @@ private:
 
 } // namespace
 
+/// Stores the positions of nodes [fixed, count) of the `used` lanes from `first` back into their strands
+/// (lane k at node (first + k) × `strandStride` + `offset`) and, with `cards`, their card frames.
+void writeBack(const Lanes& lanes, VerletNode* nodes, std::size_t first, std::size_t used,
+               std::size_t strandStride, std::size_t offset, std::size_t fixed, std::size_t count,
+               const VerletLaneSolver::Cards* cards) {
+    for (std::size_t lane = 0; lane < used; ++lane) {
+        VerletNode* strand = nodes + (first + lane) * strandStride + offset;
+        for (std::size_t i = fixed; i < count; ++i) {
+            strand[i].position = {lanes.row(i, PX)[lane], lanes.row(i, PY)[lane], lanes.row(i, PZ)[lane]};
+            strand[i].previousPosition = {lanes.row(i, QX)[lane], lanes.row(i, QY)[lane],
+                                          lanes.row(i, QZ)[lane]};
+        }
+    }
+    if (cards == nullptr) {
+        return;
+    }
+    const D d;
+    float lane[9][VerletLaneSolver::MAX_STRANDS]; // no target has wider float vectors
+    for (std::size_t i = 0; i < count; ++i) {
+        V3 frame[3];
+        lanes.orient(i, count, *cards, frame[0], frame[1], frame[2]);
+        for (std::size_t k = 0; k < 3; ++k) {
+            hn::StoreU(frame[k].x, d, lane[3 * k]);
+            hn::StoreU(frame[k].y, d, lane[3 * k + 1]);
+            hn::StoreU(frame[k].z, d, lane[3 * k + 2]);
+        }
+        for (std::size_t l = 0; l < used; ++l) {
+            VerletNode& node = nodes[(first + l) * strandStride + offset + i];
+            node.tangent = {lane[0][l], lane[1][l], lane[2][l]};
+            node.normal = {lane[3][l], lane[4][l], lane[5][l]};
+            cards->sides[(first + l) * count + i] = {lane[6][l], lane[7][l], lane[8][l]};
+        }
+    }
+}
+
 void solveLanes(const VerletStrandSolver& solver, VerletNode* nodes, const VerletRestPosition* rest,
-                std::size_t count, std::size_t strandStride, std::size_t strands) {
+                std::size_t count, std::size_t strandStride, std::size_t strands,
+                const VerletLaneSolver::Cards* cards) {
     if (count == 0 || strands == 0) {
         return;
     }
@@ -348,7 +446,10 @@ void solveLanes(const VerletStrandSolver& solver, VerletNode* nodes, const Verle
                                               segment.y,
                                               segment.z,
                                               pull / (1.0f + pull),
-                                              node.restLength};
+                                              node.restLength,
+                                              shape[i].sourceNormal.x,
+                                              shape[i].sourceNormal.y,
+                                              shape[i].sourceNormal.z};
                 for (std::size_t field = 0; field < FIELDS; ++field) {
                     lanes.row(i, static_cast<Field>(field))[lane] = values[field];
                 }
@@ -361,14 +462,57 @@ void solveLanes(const VerletStrandSolver& solver, VerletNode* nodes, const Verle
             lanes.iterate(fixed, count);
         }
         lanes.finish(fixed, count);
-        for (std::size_t lane = 0; lane < used; ++lane) {
-            VerletNode* strand = nodes + (first + lane) * strandStride;
-            for (std::size_t i = fixed; i < count; ++i) {
-                strand[i].position = {lanes.row(i, PX)[lane], lanes.row(i, PY)[lane], lanes.row(i, PZ)[lane]};
-                strand[i].previousPosition = {lanes.row(i, QX)[lane], lanes.row(i, QY)[lane],
-                                              lanes.row(i, QZ)[lane]};
+        writeBack(lanes, nodes, first, used, strandStride, 0, fixed, count, cards);
+    }
+}
+
+void followLanes(const VerletStrandSolver& solver, VerletNode* nodes, const VerletRestPosition* rest,
+                 std::size_t count, std::size_t strandStride, std::size_t followerOffset, std::size_t strands,
+                 const VerletLaneSolver::Cards* cards) {
+    if (count == 0 || strands == 0) {
+        return;
+    }
+    const D d;
+    const std::size_t n = hn::Lanes(d);
+    thread_local std::vector<float> scratch;
+    scratch.resize(count * FIELDS * n);
+    const Lanes lanes(solver, scratch.data());
+    for (std::size_t first = 0; first < strands; first += n) {
+        const std::size_t used = std::min(n, strands - first);
+        // As `VerletStrandSolver::follow`: the guide's displacement on the follower's own rest shape.
+        for (std::size_t lane = 0; lane < n; ++lane) {
+            const std::size_t base = (first + std::min(lane, used - 1)) * strandStride;
+            const VerletNode* guide = nodes + base;
+            const VerletRestPosition* guideRest = rest + base;
+            const VerletRestPosition* shape = guideRest + followerOffset;
+            for (std::size_t i = 0; i < count; ++i) {
+                const glm::vec3 offset = shape[i].position - guideRest[i].position;
+                VerletNode node = nodes[base + followerOffset + i];
+                node.position = guide[i].position + offset;
+                node.previousPosition = guide[i].previousPosition + offset;
+                node.strandPosition = guide[i].strandPosition;
+                node.pinned = guide[i].pinned;
+                node.halfWidth = shape[i].halfWidth;
+                node.restLength = i > 0 ? glm::distance(shape[i].position, shape[i - 1].position) : 0.0f;
+                const float values[] = {
+                    node.position.x,         node.position.y,         node.position.z,
+                    node.previousPosition.x, node.previousPosition.y, node.previousPosition.z,
+                    shape[i].sourceNormal.x, shape[i].sourceNormal.y, shape[i].sourceNormal.z};
+                const Field fields[] = {PX, PY, PZ, QX, QY, QZ, NX, NY, NZ};
+                for (std::size_t f = 0; f < std::size(fields); ++f) {
+                    lanes.row(i, fields[f])[lane] = values[f];
+                }
+                if (lane < used) {
+                    nodes[base + followerOffset + i] = node;
+                }
             }
         }
+        const std::size_t fixed =
+            std::min(count, static_cast<std::size_t>(1 + std::max(solver.fixedNodes, 0)));
+        for (std::size_t i = fixed; i < count; ++i) {
+            lanes.collide(i);
+        }
+        writeBack(lanes, nodes, first, used, strandStride, followerOffset, fixed, count, cards);
     }
 }
 
@@ -379,12 +523,21 @@ HWY_AFTER_NAMESPACE();
 namespace PlumoGroomingTool {
 
 HWY_EXPORT(solveLanes);
+HWY_EXPORT(followLanes);
 
 void VerletLaneSolver::solve(const VerletStrandSolver& solver, VerletNode* nodes,
                              const VerletRestPosition* rest, std::size_t strandPoints,
-                             std::size_t strandStride, std::size_t strands) {
+                             std::size_t strandStride, std::size_t strands, const Cards* cards) {
     HWY_DYNAMIC_DISPATCH(solveLanes)
-    (solver, nodes, rest, strandPoints, strandStride, std::min(strands, MAX_STRANDS));
+    (solver, nodes, rest, strandPoints, strandStride, std::min(strands, MAX_STRANDS), cards);
+}
+
+void VerletLaneSolver::follow(const VerletStrandSolver& solver, VerletNode* nodes,
+                              const VerletRestPosition* rest, std::size_t strandPoints,
+                              std::size_t strandStride, std::size_t followerOffset, std::size_t strands,
+                              const Cards* cards) {
+    HWY_DYNAMIC_DISPATCH(followLanes)
+    (solver, nodes, rest, strandPoints, strandStride, followerOffset, std::min(strands, MAX_STRANDS), cards);
 }
 
 } // namespace PlumoGroomingTool

@@ -15,8 +15,9 @@ namespace PlumoGroomingTool {
 
 class SignedDistanceFieldSampler;
 
-/// One Verlet step of one strand, with the values of a "StepAndSolve" dispatch. Written for one invocation
-/// per strand: `solve` reads and writes only the nodes it is given.
+/// One Verlet step of one strand, with the values of a "StepAndSolve" dispatch: the scalar reference of the
+/// step that `VerletLaneSolver` runs for many strands at once (and the holder of the values it uses).
+/// `solve` reads and writes only the nodes it is given.
 ///
 /// The step, for a strand of nodes 0 (root) … n − 1 (tip):
 /// 1. The root and the `fixedNodes` nodes after it take their rest positions and stand still.
@@ -45,15 +46,24 @@ struct VerletStrandSolver {
         const engine::Texture2D* distortion = nullptr;
     };
 
+    /// Gravity, a per-second drift.
     glm::vec3 gravity{0.0f};
+    /// Share of its velocity a node keeps each step.
     float decay = 1.0f;
+    /// Seconds per step.
     float deltaTime = 0.0f;
+    /// Shape iterations per step (step 3).
     int iterations = 1;
+    /// Factor on the shape pull of every iteration.
     float stepSize = 1.0f;
+    ///@{
+    /// Shape stiffness at the root and at the tip.
     float stiffnessRoot = 0.0f;
     float stiffnessTip = 0.0f;
+    ///@}
     /// Nodes after the root that are held at their rest positions too.
     int fixedNodes = 0;
+    /// The dispatch's wind.
     Wind wind;
     /// Spheres and capsules to keep the nodes out of.
     std::span<const ColliderStruct> colliders;

@@ -68,6 +68,7 @@ engine::Sequence AddClumpsSequence::run(std::shared_ptr<AddClumpsSequence> self)
     }
     job->distanceBetweenStrands = self->distanceBetweenClumps;
     job->furCreator = &creator;
+    job->seed = creator.placementSeed;
     job->isClumpJob = true;
     job->mesh = renderer->meshBaker->sourceMesh;
     self->pointsOnMeshJob = job;

@@ -16,18 +16,25 @@ class FurCreator;
 /// every guide of the next finer level) to its nearest guide.
 class AddClumpsSequence : public std::enable_shared_from_this<AddClumpsSequence> {
 public:
+    /// A placement of clump level `clumpIndex` of layer `layerIndex` with guides `distanceBetweenClumps`
+    /// apart.
     AddClumpsSequence(FurCreator& furCreator, int layerIndex, int clumpIndex, float distanceBetweenClumps,
                       bool isParentClump);
     ~AddClumpsSequence();
 
+    /// The authoring component the sequence runs on.
     FurCreator& furCreator;
+    /// The fur layer whose clump level is placed.
     int layerIndex = 0;
     /// The clump level.
     int clumpIndex = 0;
+    /// Spacing of the guides, in mesh units.
     float distanceBetweenClumps = 0.05f;
     /// The level's guides attract the next finer level's guides instead of the strands.
     bool isParentClump = false;
+    /// Set by `cancel()`.
     bool isCancelled = false;
+    /// The running (or last) placement job.
     std::shared_ptr<PointsOnMeshJob> pointsOnMeshJob;
     /// The source mesh's vertex positions, copied when started.
     std::vector<glm::vec3> sourceMeshVertices;

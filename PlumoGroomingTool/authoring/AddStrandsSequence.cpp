@@ -86,6 +86,7 @@ engine::Sequence AddStrandsSequence::run(std::shared_ptr<AddStrandsSequence> sel
     auto job = std::make_shared<PointsOnMeshJob>();
     job->distanceBetweenStrands = self->getInterpolatedStrandsDistance();
     job->furCreator = &creator;
+    job->seed = creator.placementSeed;
     job->mesh = renderer->meshBaker->sourceMesh;
     job->existingGrooms = groomLayer->getExistingGroomsAndPermanentlyDeleted();
     job->existingHairStrands =

@@ -18,12 +18,17 @@ class FurRenderer;
 /// fur and groom assets, then places every clump level, finest first.
 class AddStrandsSequence : public std::enable_shared_from_this<AddStrandsSequence> {
 public:
+    /// A placement of the active layer of `furCreator`'s groom asset.
     explicit AddStrandsSequence(FurCreator& furCreator);
     ~AddStrandsSequence();
 
+    /// The authoring component the sequence runs on.
     FurCreator& furCreator;
+    /// Set by `cancel()`.
     bool isCancelled = false;
+    /// The running (or last) placement job.
     std::shared_ptr<PointsOnMeshJob> pointsOnMeshJob;
+    /// The clump level placement that runs, if any.
     std::shared_ptr<AddClumpsSequence> currentClumpSequence;
 
     /// Starts the sequence on the authoring component.

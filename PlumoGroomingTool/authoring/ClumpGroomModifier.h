@@ -52,9 +52,12 @@ public:
     /// A new level with the same spacing, curve, grooms and checksum and `needsUpdate` set; the copy and this
     /// level both get one new `id`.
     std::shared_ptr<ClumpGroomModifier> Clone();
+    ///@{
     /// The spacing last seen by the authoring interface (taken from `clumpsSpacing` on first use).
     float TempClumpSpacing();
+    /// Stores the spacing seen by the authoring interface.
     void setTempClumpSpacing(float value) { tempClumpsSpacing_ = value; }
+    ///@}
     /// Whether the remembered spacing differs from `clumpsSpacing` (the host's undo changed it).
     bool isDistanceBetweenClumpsUndoPerformed();
 

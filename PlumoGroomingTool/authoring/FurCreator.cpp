@@ -104,7 +104,12 @@ bool FurCreator::shouldRecreateBuffers() const {
 }
 
 bool FurCreator::shouldUpdateLayerStrands() const {
-    return needsUpdate && groomContainer && groomContainer->isFirstLayerStrandBufferInizialized();
+    // The renderer makes the strand buffers at its first frame after a rebuild; until then there is nothing
+    // to derive into, and the request waits.
+    const FurRenderer* renderer = getFurRenderer();
+    return needsUpdate && groomContainer && groomContainer->isFirstLayerStrandBufferInizialized() &&
+           renderer != nullptr && renderer->furContainer &&
+           renderer->furContainer->getLayerStrandsBuffer(0).isValid();
 }
 
 void FurCreator::createComputeBuffers() {

@@ -4,6 +4,7 @@
 #include "PlumoGroomingTool/authoring/PainterProperties.h"
 #include "PlumoGroomingTool/authoring/PointOnMesh.h"
 #include "PlumoGroomingTool/authoring/UndoRecorder.h"
+#include "PlumoGroomingTool/runtime/FurMeshCreator.h"
 #include "PlumoGroomingTool/runtime/HairStrand.h"
 #include "PlumoGroomingTool/runtime/MeshProperties.h"
 #include "engine/core/Component.h"
@@ -50,24 +51,33 @@ public:
     std::shared_ptr<engine::ComputeShader> computeShader;
     /// Kernel indices.
     int paintGroomKernel = -1;
+    /// Index of "ApplySmoothingKernel".
     int applySmoothingKernel = -1;
+    /// Index of "FloodKernel".
     int floodKernel = -1;
     /// The running placement, if any.
     std::shared_ptr<AddStrandsSequence> addStrandsSequence;
     /// The smoothing list (append buffer of 8-byte entries) and its sums (7 integers; element 0 counts the
     /// list entries).
     engine::ComputeBuffer smoothIndicesAndFalloffs;
+    /// The smoothing sums (7 integers, indirect-arguments kind).
     engine::ComputeBuffer smoothSumBuffer;
     /// All strands must be derived again from their grooms.
     bool needsUpdate = false;
+    /// Seed of the placement jobs (0: the standard scatter; see `PointsOnMeshJob::seed`).
+    float placementSeed = 0.0f;
+    /// The mesh export in progress, if any (`createMesh`).
+    std::shared_ptr<FurMeshCreator> furMeshCreator;
     /// Short user notice, shown by the authoring interface.
     std::function<void(const std::string&)> showToastMessage;
 
     /// Cleared when the first placement finishes.
     bool IsFirstLoad() const { return isFirstLoad_; }
+    /// Sets `IsFirstLoad`.
     void setIsFirstLoad(bool value) { isFirstLoad_ = value; }
     /// A placement is running.
     bool IsFurStrandsProgressVisible() const { return isFurStrandsProgressVisible_; }
+    /// Sets `IsFurStrandsProgressVisible`.
     void setIsFurStrandsProgressVisible(bool value) { isFurStrandsProgressVisible_ = value; }
     /// The renderer on the same object (null without one).
     FurRenderer* getFurRenderer() const;
@@ -101,9 +111,11 @@ public:
     void paintGroomForLayerWithIndex(int brushMenuType, const MeshProperties& mouseHitPoint,
                                      const glm::vec3& previousMouseHitPoint,
                                      const glm::vec3& clickStartHitPoint, bool isSmoothPass, int layerIndex);
+    /// The dab on the strands of fur layer `layerIndex` (nothing without that layer).
     void doPaintStrandsPass(int brushMenuType, const MeshProperties& mouseHitPoint,
                             const glm::vec3& previousMouseHitPoint, const glm::vec3& clickStartHitPoint,
                             bool isSmoothPass, int layerIndex);
+    /// The dab on every clump level of fur layer `layerIndex` that has records and grooms on the GPU.
     void doPaintClumpsPass(int brushMenuType, const MeshProperties& mouseHitPoint,
                            const glm::vec3& previousMouseHitPoint, const glm::vec3& clickStartHitPoint,
                            bool isSmoothPass, int layerIndex);
@@ -115,6 +127,7 @@ public:
                                     const engine::ComputeBuffer& strandsGroomBuffer, int layerIndex);
     /// The current brush applied to every layer (`isGroomAllLayerAtOnce`) or to the active layer.
     void flood();
+    /// The current brush on every strand and clump guide of layer `index`.
     void floodLayerWithIndex(int index);
     /// Derives every strand and clump guide again from its groom, without painting.
     void updateAllLayerStrands();
@@ -140,11 +153,13 @@ public:
     /// Starts a placement of the active layer (cancelling a running one) when the renderer has a mesh baker
     /// and a fur asset.
     void addStrands();
+    /// The renderer has a mesh baker and a fur asset.
     bool needsToAddStrandsAutomatically() const;
     /// Adds a groom layer and places it.
     void addLayer();
     /// Adds a clump level to the active layer and places the layer again.
     void addClump();
+    /// Makes layer `index` the one being edited.
     void setActiveLayerIndex(int index);
     /// Toggles whether layer `index` is hidden.
     void hideOrShowLayer(int index);
@@ -166,13 +181,19 @@ public:
     void copyBuffersToNative();
     /// `copyBuffersToNative()` after 1 s, restarting a pending wait.
     void copyBuffersToNativeDelayed();
+    /// Starts a mesh export: a new `furMeshCreator`.
+    void createMesh() { furMeshCreator = std::make_shared<FurMeshCreator>(); }
+    /// Drops the mesh export.
+    void cancelMeshCreation() { furMeshCreator.reset(); }
     /// The groom asset's active layer.
     std::shared_ptr<GroomLayer> getActiveLayer() const;
+    /// The brush settings.
     const std::shared_ptr<PainterProperties>& getPainterProperties() const { return painterProperties; }
     /// After the host restored `undoRecorder.undoIndex`: applies the snapshot stored there.
     void pushUndo();
     /// Host undo hooks; nothing at run time.
     void registerUndo() {}
+    /// Host editor hook; nothing at run time.
     void updateSerializedFurProperties() {}
 
     /// A new strand rooted at `point`, its texture coordinate from `uvs`.

@@ -33,6 +33,11 @@ void FurCreatorExtensions::createNewId(FurRenderer& furRenderer) {
 }
 
 void FurCreatorExtensions::finalizeGroom(FurCreator& furCreator, const std::function<void()>& runFrame) {
+    // Strands waiting to be derived from their grooms are derived first, so the readback holds them.
+    constexpr int kFramesToDerive = 10;
+    for (int frame = 0; frame < kFramesToDerive && furCreator.needsUpdate; ++frame) {
+        runFrame();
+    }
     furCreator.copyBuffersToNative();
     runFrame();
     runFrame();

@@ -14,8 +14,11 @@ class FurRenderer;
 /// Finishing operations of the authoring component and the texts of its save dialogs.
 class FurCreatorExtensions {
 public:
+    /// Heading of the dialog that saves the fur asset.
     static constexpr std::string_view saveHeading = "Save The FurContainer";
+    /// Heading of the dialog that saves the groom asset.
     static constexpr std::string_view saveHeadingGroom = "Save The GroomContainer";
+    /// Question of the dialog that offers to save the groom asset too.
     static constexpr std::string_view saveGroomText =
         "Would you also like to save the fur GroomContainer in case you want to make changes later on? (This "
         "will create an asset for the groom, and requires extra disk space)";
@@ -26,8 +29,9 @@ public:
     /// Gives the renderer's fur asset a new id and records it as the renderer's current one, so the renderer
     /// does not take the asset for another.
     static void createNewId(FurRenderer& furRenderer);
-    /// Reads the GPU records back into both assets and waits for the conversions; afterwards the CPU arrays
-    /// hold what is drawn. Runs `frames` frames of `runFrame` for the readbacks to complete.
+    /// Lets pending strand derivations run, reads the GPU records back into both assets and waits for the
+    /// conversions; afterwards the CPU arrays hold what is drawn. `runFrame` runs one frame (readbacks
+    /// complete at a frame start).
     static void finalizeGroom(FurCreator& furCreator, const std::function<void()>& runFrame);
     /// Writes the fur asset to `path` and its groom asset beside it (same name, extension ".groom"), each
     /// atomically. Nothing is written when the groom counts do not match the fur; the message says why.

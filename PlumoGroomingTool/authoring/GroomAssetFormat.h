@@ -16,7 +16,9 @@ class GroomContainer;
 /// strings).
 class GroomAssetFormat {
 public:
+    /// Document type of a groom asset file.
     static constexpr std::string_view TYPE_NAME = "PlumoGroomAsset";
+    /// Format version this build reads and writes.
     static constexpr int VERSION = 1;
 
     /// Writes `groom` to `file` atomically. Fails, writing nothing, when its groom counts do not match `fur`.

@@ -34,12 +34,15 @@ public:
     /// New and duplicated layers get the card preset.
     bool isUsingCardPreset = false;
 
+    ///@{
     /// The brush settings, made on first use.
     const std::shared_ptr<PainterProperties>& painterProperties();
+    /// Stores the brush settings.
     void setPainterProperties(std::shared_ptr<PainterProperties> properties) {
         painterProperties_ = std::move(properties);
     }
     /// Clamps `activeLayerIndex` into the layers, stores it and returns that layer (null without layers).
+    ///@}
     std::shared_ptr<GroomLayer> getActiveLayer();
     /// When `needsUpdate` is set and the active layer has grooms: rebuilds the groom buffers and clears it.
     /// Then, in every case, updates every clump level of every layer.

@@ -33,12 +33,18 @@ public:
 
     /// Authored strand spacing (placement turns it into the job spacing).
     float distanceBetweenStrands = 0.0007f;
+    ///@{
     /// Strand height range of the paint kernel.
     float minHeight = 0.0f;
+    /// Upper end of the strand height range.
     float maxHeight = 2.0f;
+    ///@}
+    ///@{
     /// Strand width range of the paint kernel.
     float minWidth = 0.0f;
+    /// Upper end of the strand width range.
     float maxWidth = 0.021f;
+    ///@}
     /// Random rotation multiplier of the paint kernel.
     float randomRotation = 1.0f;
     /// Random height multiplier of the paint kernel.
@@ -60,9 +66,12 @@ public:
     /// Stable identity used by the undo history.
     std::string id;
 
+    ///@{
     /// The layer is being edited through its mask texture.
     bool isInApplyTextureMode() const { return isInApplyTextureMode_; }
+    /// Sets `isInApplyTextureMode()`.
     void setIsInApplyTextureMode(bool value) { isInApplyTextureMode_ = value; }
+    ///@}
 
     /// A buffer of the records of `grooms`, in order (none for no grooms).
     static engine::ComputeBuffer createGroomBuffer(const std::vector<StrandGroom>& grooms);
@@ -86,12 +95,18 @@ public:
     std::vector<StrandGroom> getExistingGroomsAndPermanentlyDeleted() const;
     /// Drops both permanently-deleted arrays.
     void clearPermanentlyDeletedBackup();
+    ///@{
     /// Copies of the permanently-deleted arrays.
     std::vector<StrandGroom> getPermanentlyDeletedGrooms() const { return *permanentlyDeletedGrooms.get(); }
+    /// A copy of the permanently deleted strands.
     std::vector<HairStrand> getPermanentlyDeletedStrands() const { return *permanentlyDeletedStrands.get(); }
+    ///@}
+    ///@{
     /// The spacing last seen by the authoring interface (taken from `distanceBetweenStrands` on first use).
     float TempDistanceBetweenStrands();
+    /// Stores the spacing seen by the authoring interface.
     void setTempDistanceBetweenStrands(float value) { tempDistanceBetweenStrands_ = value; }
+    ///@}
     /// Whether the remembered spacing differs from `distanceBetweenStrands` (the host's undo changed it).
     bool isDistanceBetweenStrandsUndoPerformed();
     /// Whether there is at least one clump level.

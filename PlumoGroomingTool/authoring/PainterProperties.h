@@ -46,11 +46,16 @@ public:
     glm::vec4 overrideColor{0.0f, 0.0f, 0.0f, 1.0f};
     /// How much of the colour brush's colour replaces the fur colour.
     float overrideIntensity = 1.0f;
+    ///@{
     /// How far the reset brush moves width, length, bend and orientation back.
     float resetWidthAmount = 0.5f;
+    /// How far the reset brush moves the length back.
     float resetLengthAmount = 0.5f;
+    /// How far the reset brush moves the bend back.
     float resetBendAmount = 0.5f;
+    /// How far the reset brush moves the root and card directions back.
     float resetOrientAmount = 0.5f;
+    ///@}
     /// A dab or flood applies to every layer.
     bool isGroomAllLayerAtOnce = false;
 

@@ -49,6 +49,8 @@ void PointsOnMeshJob::run(const std::stop_token& stop) {
             if (stop.stop_requested()) {
                 return;
             }
+            progress.store(static_cast<float>(t) / static_cast<float>(triangleCount),
+                           std::memory_order_relaxed);
             const int i1 = triangles[3 * t];
             const int i2 = triangles[3 * t + 1];
             const int i3 = triangles[3 * t + 2];
@@ -63,15 +65,22 @@ void PointsOnMeshJob::run(const std::stop_token& stop) {
                               vertices[static_cast<std::size_t>(i1)],
                               vertices[static_cast<std::size_t>(i2)],
                               vertices[static_cast<std::size_t>(i3)]};
+            // A triangle without area has no surface to root strands on (its barycentric coordinates would
+            // put them off the mesh).
+            if (glm::length(glm::cross(point.vertex2 - point.vertex1, point.vertex3 - point.vertex1)) <=
+                0.0f) {
+                continue;
+            }
             const int masked = triangleMaskedAmount(point);
             const int samples = getNumberOfSamples(point.vertex1, point.vertex2, point.vertex3);
             const float layer = layerIndex;
             const int ti = static_cast<int>(t);
             for (int j = 0; j < samples; ++j) {
-                float r1 = rand(layer + static_cast<float>(ti + j),
-                                (layer + static_cast<float>(3 * ti)) + static_cast<float>(2 * j));
-                float r2 = rand(layer * 0.5f + static_cast<float>(3 * ti + j),
-                                layer * 0.5f + static_cast<float>(2 * j * i2));
+                // A seed of 0 adds nothing, so the standard scatter stays bit for bit the same.
+                float r1 = rand(layer + static_cast<float>(ti + j) + seed,
+                                (layer + static_cast<float>(3 * ti)) + static_cast<float>(2 * j) + seed);
+                float r2 = rand(layer * 0.5f + static_cast<float>(3 * ti + j) + seed,
+                                layer * 0.5f + static_cast<float>(2 * j * i2) + seed);
                 if (r1 + r2 > 1.0f) {
                     r1 = 1.0f - r1;
                     r2 = 1.0f - r2;

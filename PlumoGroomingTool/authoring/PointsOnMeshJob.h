@@ -35,11 +35,14 @@ public:
     struct PointAndIndex {
         /// Its position in `output`.
         std::int32_t index = 0;
+        /// Where the point lies, in mesh space.
         glm::vec3 position{0.0f};
     };
     /// An existing strand's groom filed at its root.
     struct GroomAndPosition {
+        /// The existing strand's groom.
         StrandGroom groom;
+        /// Where the point lies, in mesh space.
         glm::vec3 position{0.0f};
     };
 
@@ -51,9 +54,13 @@ public:
 
     /// Set last by the worker: the results are stored.
     std::atomic<bool> isCompleted{false};
+    /// Share of the triangles scattered so far (0 … 1), for progress displays.
+    std::atomic<float> progress{0.0f};
     /// Copies of the mesh's index list, vertex positions and first UV set.
     std::vector<int> triangles;
+    /// Copy of the mesh's vertex positions.
     std::vector<glm::vec3> vertices;
+    /// Copy of the mesh's first UV set.
     std::vector<glm::vec2> uvs;
     /// The mesh to scatter on (set by the caller).
     std::shared_ptr<engine::Mesh> mesh;
@@ -79,11 +86,14 @@ public:
     std::function<void()> OnCompleteAction;
     /// Grooms of the strands being replaced, and those strands, in the same order.
     std::vector<StrandGroom> existingGrooms;
+    /// The strands being replaced, in the order of `existingGrooms`.
     std::vector<HairStrand> existingHairStrands;
     /// The job places clump guides (new guides take `StrandGroom::Clone` of the nearest groom).
     bool isClumpJob = false;
     /// Mixed into the random hash: the layer index for strand jobs, 0 for clump jobs.
     float layerIndex = 0.0f;
+    /// Added to the hash inputs of the candidates: another seed gives another scatter (0: the standard one).
+    float seed = 0.0f;
     /// 8-bit RGBA copy of the mask texture, row by row from the bottom; empty without a mask.
     std::vector<glm::u8vec4> maskTexture;
     /// Width and height of the mask.

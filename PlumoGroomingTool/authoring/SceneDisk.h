@@ -14,8 +14,9 @@ class Mesh;
 
 namespace PlumoGroomingTool {
 
-/// The brush circle drawn in the scene under the pointer while grooming: a unit disk quad with the material
-/// of the shader "Hidden/BrushCircleShader", placed on the surface at the brush hit.
+/// The brush circle drawn in the scene under the pointer while grooming: a flat mesh of quads (an outer ring
+/// at the brush radius and an inner one where the falloff begins) in an unlit colour, placed on the surface
+/// at the brush hit.
 class SceneDisk : public engine::Component {
 public:
     /// Drawing parameters of the disk's material.
@@ -28,26 +29,27 @@ public:
         float fillOpacity = 0.0f;
     };
 
-    /// The shader of the disk's material.
-    static constexpr const char* SHADER_NAME = "Hidden/BrushCircleShader";
-
     /// A new inactive object named `diskName` carrying a `SceneDisk`.
     static SceneDisk& createDisk(const std::string& diskName);
 
-    /// The disk's quad mesh (in the xz plane, radius 1, normal +y).
+    /// The disk's mesh (in the xz plane, radius 1, normal +y).
     std::shared_ptr<engine::Mesh> disk;
     /// The disk's material.
     std::shared_ptr<engine::Material> material;
     /// The drawing parameters set by the last `setup`.
     RenderParams renderParams;
 
-    /// Makes the quad, the material and the parameters.
+    /// Makes the mesh, the material and the parameters, and the renderer that draws them.
     void awake() override;
     /// Places the disk at `hitPoint` facing `hitNormal`, scaled to `size`, and shows it.
     void setup(const glm::vec3& hitPoint, const glm::vec3& hitNormal, float size, float falloffBrushDiscSize,
                float fillOpacity);
     /// Hides the disk.
     void hide();
+
+private:
+    /// Remakes the rings, the inner one at `falloffShare` of the radius.
+    void rebuild(float falloffShare);
 };
 
 } // namespace PlumoGroomingTool

@@ -47,6 +47,7 @@ public:
     /// A copy with every value except `isErased`, which is 0.
     StrandGroom Clone() const;
 
+    /// Field-by-field equality.
     bool operator==(const StrandGroom&) const = default;
 };
 

@@ -91,7 +91,12 @@ engine::ComputeBuffer HairContainer::createShapeBuffer(engine::ComputeBuffer str
 std::shared_ptr<MeshBaker> HairContainer::createMeshBaker(engine::GameObject& target) {
     auto baker = std::make_shared<MeshBaker>(target, privateMeshBakerShader(), false);
     engine::SkinnedMeshRenderer* skinned = baker->skinnedMeshRenderer.get();
-    if (skinned == nullptr || baker->bakeSkinnedMesh(false)) {
+    if (skinned == nullptr) {
+        return baker;
+    }
+    // The baker may have completed the mesh (tangents, texture coordinates): a pose skinned before that has
+    // another vertex layout, so the current pose is skinned again before it is baked.
+    if (skinned->skin() && baker->bakeSkinnedMesh(false)) {
         return baker;
     }
     // A skinned mesh that has not been drawn yet has no skinned vertices to bake: bake its pose here.

@@ -4,6 +4,7 @@
 #include "PlumoGroomingTool/Shader/FurMaterials.h"
 #include "PlumoGroomingTool/Shader/HairProperty.h"
 #include "PlumoGroomingTool/Shader/VerletProperty.h"
+#include "PlumoGroomingTool/authoring/FurCreator.h"
 #include "PlumoGroomingTool/hair/HairContainer.h"
 #include "PlumoGroomingTool/runtime/CSThread.h"
 #include "PlumoGroomingTool/runtime/CullAndSortController.h"
@@ -101,6 +102,10 @@ void HairRenderer::update() {
 
 void HairRenderer::checkForHairContainer() {
     if (hairContainer && hairContainer->id != hairContainerID) {
+        // An authoring component on the object edits the asset it was made for; another asset means it goes.
+        if (FurCreator* creator = getComponent<FurCreator>()) {
+            engine::Object::destroyImmediate(*creator);
+        }
         recreate();
     }
 }

@@ -107,7 +107,8 @@ public:
     /// `checkForHairContainer()`.
     void update() override;
 
-    /// Rebuilds everything when the asset's `id` differs from `hairContainerID`.
+    /// When the asset's `id` differs from `hairContainerID`: destroys any `FurCreator` on the object at once
+    /// and rebuilds everything.
     void checkForHairContainer();
     /// `updateAndRenderHair()`.
     void beginFrameRendering(const std::vector<engine::Camera*>& cameras);

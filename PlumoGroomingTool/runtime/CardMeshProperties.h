@@ -18,9 +18,11 @@ public:
     /// How much each row moves (written into the card's vertex colour).
     engine::AnimationCurve moveCurve = engine::AnimationCurve::linear(0.0f, 0.0f, 1.0f, 1.0f);
 
+    ///@{
     /// The pending row count while it is edited; the first read takes `cardSubdivisionsY` when none is set.
     int TempSubdivisionsY();
     void setTempSubdivisionsY(int value) { tempCardSubdivisionsY_ = value; }
+    ///@}
 
     /// Whether the shape-curve fingerprint `sum` equals the last one seen (true for the first); stores it.
     bool isSameCurve(float sum);

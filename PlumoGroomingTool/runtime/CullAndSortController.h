@@ -31,9 +31,11 @@ class FurRendererSettings;
 /// order in a fraction of its time.
 class CullAndSortController {
 public:
+    ///@{
     /// Compute shader resources the controller copies.
     static constexpr std::string_view CULLING_CS_NAME = "CullingComputeShader";
     static constexpr std::string_view BITONIC_SORT_CS_NAME = "BitonicSort";
+    ///@}
 
     /// A controller for a fur mesh of `trianglesCount` triangles with the index buffer `indexBuffer` (32-bit
     /// indices) and the vertex buffer `furMeshBuffer` (`meshBufferStride` bytes per vertex); reads the
@@ -50,11 +52,13 @@ public:
     std::shared_ptr<engine::ComputeShader> cullAndDistanceComputeShader;
     /// The fur mesh's index buffer.
     engine::ComputeBuffer indexBuffer;
+    ///@{
     /// Kernel indices.
     int distanceAndVisibility = -1;
     int assembleIndicesKernel = -1;
     int frustumCullingAndLodOnlyKernel = -1;
     int assembleVisibleTrianglesIndices = -1;
+    ///@}
     /// Current level of detail 0, 1 or 2; −1 until one is chosen.
     int currentLodIndex = -1;
     /// One 20-byte record per fur triangle.

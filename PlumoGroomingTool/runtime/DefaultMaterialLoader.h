@@ -19,17 +19,21 @@ namespace PlumoGroomingTool {
 /// texture and colour.
 class DefaultMaterialLoader {
 public:
+    ///@{
     /// Source texture slots, in the order they are tried; the last three are also the texture slots of the
     /// high-definition, universal and built-in fur materials.
     static inline const int MAIN_TEX = engine::ShaderProperty::id("_MainTex");
     static inline const int BASE_COLOR_MAP = engine::ShaderProperty::id("_BaseColorMap");
     static inline const int MAIN_COLOR_TEXTURE = engine::ShaderProperty::id("_MainColorTexture");
     static inline const int MAIN_COLOR_TEXTURE_B = engine::ShaderProperty::id("_MainColorTextureB");
+    ///@}
+    ///@{
     /// Source colour slots, in the order they are tried; likewise the colour slots of the fur materials.
     static inline const int COLOR = engine::ShaderProperty::id("_Color");
     static inline const int BASE_COLOR = engine::ShaderProperty::id("_BaseColor");
     static inline const int MAIN_COLOR = engine::ShaderProperty::id("_MainColor");
     static inline const int MAIN_COLOR_B = engine::ShaderProperty::id("_MainColorB");
+    ///@}
 
     /// True when a scriptable pipeline is active whose settings asset type name contains "HighDefinition".
     static bool isHdrp();

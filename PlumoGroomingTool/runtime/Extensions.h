@@ -23,9 +23,11 @@ namespace PlumoGroomingTool {
 /// Small helpers used across the fur code.
 class Extensions {
 public:
+    ///@{
     /// The constants of `rand`.
     static constexpr glm::vec2 staticVec{12.9898f, 78.233f};
     static constexpr float staticFloat = 43758.547f;
+    ///@}
 
     /// Enables or disables `keyWord` on `compute`.
     static void setKeywordEnabled(engine::ComputeShader& compute, std::string_view keyWord, bool enable);
@@ -45,10 +47,12 @@ public:
     static float rand(const glm::vec2& co);
     /// Component-wise absolute value.
     static glm::vec3 AbsVec3(const glm::vec3& v);
+    ///@{
     /// "x: 1, y: 2" (and ", z: ", ", w: " as the vector has them), each value in shortest float form.
     static std::string toRealString(const glm::vec2& v);
     static std::string toRealString(const glm::vec3& v);
     static std::string toRealString(const glm::vec4& v);
+    ///@}
     /// A curve fingerprint: the float sum, key by key, of time, value, in-tangent, in-weight, out-tangent,
     /// out-weight and weighted mode, added one after another in that order.
     static float getCurveSum(const engine::AnimationCurve& curve);
@@ -61,8 +65,11 @@ public:
 
     /// The end-sphere centres and radius of a capsule in world space.
     struct WorldSpaceCapsule {
+        /// Centre of the first end sphere.
         glm::vec3 point0{0.0f};
+        /// Centre of the second end sphere.
         glm::vec3 point1{0.0f};
+        /// Radius of both end spheres.
         float radius = 0.0f;
     };
     /// The world-space capsule of a capsule collider on `transform`: `center` in local space, `radius`,

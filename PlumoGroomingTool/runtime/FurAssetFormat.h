@@ -17,7 +17,9 @@ class FurContainer;
 /// the strands and clump guides of each layer as packed 228-byte GPU records (little-endian byte strings).
 class FurAssetFormat {
 public:
+    /// Type name of the document ("PlumoFurAsset").
     static constexpr std::string_view TYPE_NAME = "PlumoFurAsset";
+    /// Format version written; files of another version are refused.
     static constexpr int VERSION = 1;
     /// Card subdivisions a file may hold, per axis.
     static constexpr int MAX_CARD_SUBDIVISIONS = 256;

@@ -11,6 +11,7 @@ struct FurLodProperties {
     /// Camera distance at which this level starts.
     float startDistance = 0.0f;
 
+    /// Equal when every field is.
     bool operator==(const FurLodProperties&) const = default;
 };
 

@@ -47,6 +47,8 @@ class FurRenderer : public engine::Component {
 public:
     /// Inspector fold-out flags; nothing at run time reads them.
     struct HeadersExpanded {
+        ///@{
+        /// Fold-out state of one inspector section.
         bool isMainExpanded = true;
         bool isMovementExpanded = false;
         bool isNormalExpanded = false;
@@ -54,6 +56,7 @@ public:
         bool isWindExpanded = false;
         bool isColliderExpanded = false;
         bool isLodExpanded = false;
+        ///@}
     };
 
     /// Fur vertices above which alpha sorting is reported as a likely bottleneck.
@@ -80,17 +83,23 @@ public:
     HeadersExpanded headerExpanded;
     /// Suffix of the default material names.
     std::string materialPostfix = "Strands";
+    ///@{
     /// Which render pipeline is active, set at every material load.
     bool isHdrp = false;
     bool isUrp = false;
+    ///@}
+    ///@{
     /// Sphere and capsule colliders of the strands.
     ColliderHelper::SphereColliders sphereColliders;
     ColliderHelper::CapsuleColliders capsuleColliders;
+    ///@}
     /// Other meshes the strands collide with.
     std::optional<std::vector<engine::Ref<SDFCollider>>> sdfColliders;
+    ///@{
     /// Name of the level-of-detail camera ("" without one) and of the current level, for display.
     std::string activeLodCameraName;
     std::optional<std::string> activeLodName;
+    ///@}
 
     /// Owner of the hidden fur mesh and its renderer objects.
     PlumoRenderersController renderersController;
@@ -104,24 +113,30 @@ public:
     std::unique_ptr<VerletSimulation> verletSimulation;
     /// Combined card-vertex count of the asset.
     int verticesCount = 0;
+    ///@{
     /// Indices of the kernels "UpdateFurMeshKernel" and "UpdateClumpsPositionKernel".
     int updateFurMeshKernel = -1;
     int updateClumpsKernel = -1;
+    ///@}
     /// `id` of the asset the resources were built for.
     int currentFurContainerID = 0;
     /// Culling, level of detail and sorting; none when the fur mesh has no triangles.
     std::unique_ptr<CullAndSortController> cullAndSortController;
+    ///@{
     /// Packed sphere and capsule colliders.
     engine::ComputeBuffer colliderBuffer;
     std::vector<ColliderStruct> collidersStruct;
+    ///@}
     /// Stage times of the last fur update (all zero for a frame without one).
     FurStageTimes lastStageTimes;
 
     /// The source object's own renderer, looked up on first need (null when it has none).
     engine::Renderer* CurrentRenderer();
+    ///@{
     /// Set only while the fur is exported to a static mesh.
     bool IsCreateMeshPass() const { return isCreateMeshPass_; }
     void setIsCreateMeshPass(bool value) { isCreateMeshPass_ = value; }
+    ///@}
 
     /// Makes the settings when missing (so the game can write them before the first frame).
     void awake() override;
@@ -168,6 +183,7 @@ public:
     void updateLod();
     /// Triangles of the asset's index list (0 without one).
     int getTrianglesCount() const;
+    /// Card vertices of the asset (`verticesCount`).
     int getVerticesCount() const { return verticesCount; }
     /// The source renderer is visible (or the fur is exported) and the resources are ready.
     bool isReadyToRender();

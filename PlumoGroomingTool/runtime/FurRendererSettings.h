@@ -17,12 +17,14 @@ public:
     bool isOcclusionCullingEnabled = false;             ///< stored switch; only picks the culling path
     bool enableLod = true;                              ///< level of detail by camera distance
     bool enableLodInEditMode = false;                   ///< level of detail also outside play mode
+    /// Wind on the strands.
     WindProperties windProperties;
     std::shared_ptr<VerletSimulationSettings> verletSimulationSettings; ///< for all layers unless per layer
     bool runPhysicsInFixedUpdate = false; ///< the simulation uses the fixed time step
     bool perLayerMotionSettings = false;  ///< each layer uses its own motion settings
     bool perLayerNormals = false;         ///< each layer uses its own normal blend
 
+    /// Frustum culling applies: enabled and not exporting.
     bool IsFrustumCullingEnabled() const { return !IsCreateMeshPass && isFrustumCullingEnabled; }
     /// Level of detail applies: not exporting, enabled, and the application playing (or allowed in edit
     /// mode).

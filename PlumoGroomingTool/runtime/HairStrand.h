@@ -12,6 +12,8 @@ namespace PlumoGroomingTool {
 /// groomed. Construction values are those of a newly placed strand.
 class HairStrand {
 public:
+    /// xz the strand-space direction the strand curls toward, w the angle in radians between root and tip
+    /// directions (see `StrandShape`).
     glm::vec4 bend{1.0f};
     /// Per-axis scale; a strand whose x scale is 0 or less counts as erased.
     glm::vec3 scaleMatrix{1.0f};
@@ -31,6 +33,7 @@ public:
     std::int32_t clumpIndices = -1;
     /// Strength of the clump pull.
     float clumpMask = 0.0f;
+    /// x the angle in radians the card turns about the strand from root to tip.
     glm::vec4 twist{0.0f};
     /// RGBA colour override.
     glm::vec4 overrideColor{0.0f};
@@ -40,6 +43,7 @@ public:
     /// "bend: …, scaleMatrix: …, …, windContribution: …" (the placement fields with their values).
     std::string ToString() const;
 
+    /// Equal when every field is.
     bool operator==(const HairStrand&) const = default;
 };
 

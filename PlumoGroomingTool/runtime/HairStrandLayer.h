@@ -61,10 +61,12 @@ public:
     void recreateHairStrandsBuffers();
     /// True when the layer has at least one clump level.
     bool hasClumps() const { return !clumpsModifiers.empty(); }
+    ///@{
     /// The last clump level (null without clump levels), its point buffer and its attraction buffer.
     std::shared_ptr<ClumpModifierLayer> getLastClumpModifier() const;
     engine::ComputeBuffer getLastClumpModifierBuffer() const;
     engine::ComputeBuffer getLastClumpAttractionBuffer() const;
+    ///@}
     /// Starts the readback of the strand buffer into `layerHairStrands`.
     void copyValuesFromComputeBufferToNativeObject();
     /// Blocks until running readback conversions of the strands and of every clump level have published.

@@ -15,19 +15,29 @@ class HairStrand;
 /// The GPU record of one strand or clump guide: 228 bytes, little-endian, no gaps. Matrices are column-major
 /// (element (row r, column c) is float 4c + r).
 struct HairStrandStruct {
+    /// `HairStrand::bend`.
     glm::vec4 bend;
     /// Diagonal (scale.x, scale.y, scale.z, 1), every other element 0.
     glm::mat4 scaleMatrix;
+    /// `HairStrand::rootAndOrientationMatrix`.
     glm::mat4 rootAndOrientationMatrix;
+    /// `HairStrand::uv`.
     glm::vec2 uv;
+    /// `HairStrand::uvOffset`.
     glm::vec2 uvOffset;
     /// The root triangle's three source-mesh vertex indices, as floats.
     glm::vec3 triangles;
+    /// `HairStrand::barycentricCoordinates`.
     glm::vec3 barycentricCoordinates;
+    /// `HairStrand::windContribution`.
     float windContribution;
+    /// `HairStrand::clumpIndices`.
     std::int32_t clumpIndices;
+    /// `HairStrand::clumpMask`.
     float clumpMask;
+    /// `HairStrand::twist`.
     glm::vec4 twist;
+    /// `HairStrand::overrideColor`.
     glm::vec4 overrideColor;
 
     /// The record stride of every strand and clump buffer.

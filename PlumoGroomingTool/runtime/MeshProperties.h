@@ -9,7 +9,9 @@ namespace PlumoGroomingTool {
 /// One baked source-mesh vertex, and one ray-cast hit: 40 bytes, little-endian, no gaps. A record whose
 /// position is the zero vector stands for an empty ray-cast slot.
 struct MeshProperties {
+    /// Position of the vertex or hit, in world space.
     glm::vec3 sourceVertex{0.0f};
+    /// Normal there, in world space.
     glm::vec3 sourceNormal{0.0f};
     /// w = handedness.
     glm::vec4 sourceTangent{0.0f};

@@ -65,9 +65,11 @@ public:
     void clearObjects();
     /// Destroys both objects at once, releases the vertex buffer and drops the fur mesh.
     void destroy();
+    ///@{
     /// Switches the fur renderer off / on.
     void disableRenderer();
     void enableRenderer();
+    ///@}
     /// True when the fur object exists.
     bool isReady() const;
     /// The fur mesh's vertex stride of stream 0, in bytes (0 without a fur mesh).

@@ -28,6 +28,19 @@ std::size_t digitOf(std::uint32_t bits, int pass) {
     return (bits >> (pass * kDigitBits)) & (kDigits - 1);
 }
 
+/// `work(block)` for every block, in parallel. Under the race detector, which cannot follow the hand-over
+/// inside the uninstrumented TBB library, one block after the other.
+template <class Work>
+void forEachBlock(std::size_t blocks, const Work& work) {
+#if defined(__SANITIZE_THREAD__)
+    for (std::size_t block = 0; block < blocks; ++block) {
+        work(block);
+    }
+#else
+    tbb::parallel_for(std::size_t{0}, blocks, work);
+#endif
+}
+
 } // namespace
 
 void TriangleDistanceSorter::sort(engine::ComputeBuffer& keys, const engine::ComputeBuffer& triangles) {
@@ -46,14 +59,14 @@ void TriangleDistanceSorter::sort(std::span<std::uint32_t> keys, std::span<const
     std::vector<std::array<std::uint32_t, kDigits>> histograms(blocks);
 
     engine::ComputeDevice::run([&] {
-        tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t block) {
+        forEachBlock(blocks, [&](std::size_t block) {
             const auto [first, last] = blockRange(block);
             for (std::size_t k = first; k < last; ++k) {
                 items_[k] = {farToNearBits(triangles[k].distance), static_cast<std::uint32_t>(k)};
             }
         });
         for (int pass = 0; pass < kPasses; ++pass) {
-            tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t block) {
+            forEachBlock(blocks, [&](std::size_t block) {
                 auto& histogram = histograms[block];
                 histogram.fill(0);
                 const auto [first, last] = blockRange(block);
@@ -77,7 +90,7 @@ void TriangleDistanceSorter::sort(std::span<std::uint32_t> keys, std::span<const
             if (oneDigit) {
                 continue; // every key has the same digit: the pass would keep the order
             }
-            tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t block) {
+            forEachBlock(blocks, [&](std::size_t block) {
                 auto& next = histograms[block];
                 const auto [first, last] = blockRange(block);
                 for (std::size_t k = first; k < last; ++k) {
@@ -86,7 +99,7 @@ void TriangleDistanceSorter::sort(std::span<std::uint32_t> keys, std::span<const
             });
             items_.swap(scratch_);
         }
-        tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t block) {
+        forEachBlock(blocks, [&](std::size_t block) {
             const auto [first, last] = blockRange(block);
             for (std::size_t k = first; k < last; ++k) {
                 keys[k] = items_[k].key;

@@ -11,6 +11,7 @@ namespace PlumoGroomingTool {
 /// Wind on the fur. The drying tool writes the heading, strength and gust frequency while it blows.
 class WindProperties {
 public:
+    /// Name of the texture resource used when `windTex` is not set.
     static constexpr const char* kDefaultWindTexture = "WindTexProceduralFur";
 
     float gustFrequency = 0.2f;        ///< "WindGust"

@@ -13,6 +13,7 @@ public:
     /// The collider to remove.
     engine::Ref<SDFCollider> destroyTarget;
 
+    /// Destroys `destroyTarget` (when it still exists), then this component, both at once.
     void start() override;
 };
 

@@ -34,6 +34,7 @@ class SDFColliderCommon {
 public:
     /// The grid of one build and the cells its buffer is made with.
     struct GridLayout {
+        /// Origin, cell size and cell counts.
         SignedDistanceGrid grid;
         /// Padding around the bounds, in cells, on every side.
         int padCells = 0;
@@ -55,10 +56,13 @@ public:
     engine::ComputeBuffer distanceEstimate;
     /// The renderer whose world bounds define the grid.
     engine::Ref<engine::Renderer> renderer;
+    ///@{
+    /// Indices of the kernels that clear, fill and finish the field and of the collision kernel.
     int initializeSignedDistanceFieldKernel = -1;
     int constructSignedDistanceFieldKernel = -1;
     int finalizeSignedDistanceFieldKernel = -1;
     int collideWithVerletNodesKernel = -1;
+    ///@}
     /// Spreads the distances near the surface over the grid, one axis per dispatch (-1 when the compute
     /// shader has no such kernel: the field then ends at the band around the surface).
     int propagateSignedDistanceFieldKernel = -1;

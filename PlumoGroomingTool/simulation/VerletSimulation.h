@@ -71,6 +71,7 @@ public:
                           FurRendererSettings& furRendererSettings);
     /// Binds the fur mesh vertex buffer and its stride in bytes for the kernel to write.
     void setFurMeshBuffer(const engine::ComputeBuffer& furMeshBuffer, int furMeshBufferStride);
+    /// Index of the simulation kernel ("StepAndSolve").
     int getKernel() const { return verletKernel; }
     /// Releases both buffers.
     void dispose();

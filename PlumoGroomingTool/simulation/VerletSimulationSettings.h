@@ -32,9 +32,12 @@ public:
     /// it out of the colliders. 0 counts as 1.
     std::uint32_t guideStride = 1;
 
+    /// Strands collide with the fur's own source mesh: asked for, the simulation on and SDF collision
+    /// allowed.
     bool isVerletColliderEnabled() const {
         return collideWithSourceMesh && enableMovement && !isUnsupportedSDFPlatform;
     }
+    /// Distance-field collision may run: the simulation on and the platform not marked unsupported.
     bool isSDFCollisionEnabled() const { return enableMovement && !isUnsupportedSDFPlatform; }
     /// A new settings object with every field equal to this one's.
     std::shared_ptr<VerletSimulationSettings> Clone() const {

@@ -1,4 +1,5 @@
 // pet-generator: writes the pets' glTF models and fur assets into a folder; the build runs it.
+#include "apps/CommandLine.h"
 #include "content/pets/PetFiles.h"
 
 #include <CLI/CLI.hpp>
@@ -8,7 +9,10 @@ int main(int argc, char** argv) {
     CLI::App app("Writes the pets' models (NAME.glb) and fur assets (NAME.fur).");
     std::string folder = content::PetFiles::directory().string();
     app.add_option("--out", folder, "Folder to write the files to");
-    CLI11_PARSE(app, argc, argv);
+    plumo::apps::addVersionFlag(app, "pet-generator");
+    if (const auto status = plumo::apps::parseCommandLine(app, argc, argv)) {
+        return *status;
+    }
     for (const content::PetBlueprint& pet :
          {content::PetBlueprint::dog(), content::PetBlueprint::elephant(), content::PetBlueprint::cat()}) {
         if (const engine::Status status = content::PetFiles::write(pet, folder); !status.ok()) {

@@ -7,12 +7,15 @@
 #include "engine/core/FrameHooks.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/gl/RenderSystem.h"
+#include "engine/storage/DataFolder.h"
 #include "game/core/GameManager.h"
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -41,12 +44,17 @@ struct Stamps {
 
 } // namespace
 
-int runShopSceneBench(int frames, bool json, std::ostream& out) {
+int runShopSceneBench(int frames, bool json, const std::string& screenshot, std::ostream& out) {
     const engine::RenderStartResult started = engine::RenderSystem::start({.headless = true});
     if (!started.ok()) {
         out << "plumo-bench: no renderer: " << started.error << "\n";
         return 1;
     }
+    // A fresh data folder: the first day, whose pet is the dog.
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / fmt::format("plumo-bench-shop-{}", ::getpid());
+    std::filesystem::remove_all(data);
+    engine::DataFolder::set(data);
     engine::ApplicationConfig config;
     config.headless = true;
     config.fixedFrameStep = 1.0f / 60.0f;
@@ -96,6 +104,9 @@ int runShopSceneBench(int frames, bool json, std::ostream& out) {
                 fur.push_back(milliseconds(stamps.furBegin, stamps.furEnd));
                 draw.push_back(milliseconds(stamps.furEnd, stamps.renderEnd));
             }
+            if (!screenshot.empty() && !engine::RenderSystem::savePng(screenshot)) {
+                exitCode = 1;
+            }
             int vertices = 0;
             for (const auto* renderer : furRenderers()) {
                 vertices += renderer->getVerticesCount();
@@ -120,5 +131,6 @@ int runShopSceneBench(int frames, bool json, std::ostream& out) {
         preRender.unsubscribe(after);
     }
     engine::RenderSystem::stop();
+    std::filesystem::remove_all(data);
     return exitCode;
 }

@@ -120,8 +120,10 @@ struct Result {
 };
 
 /// Median frame and stage times of `frames` steady-state frames of a furry sphere with `vertices` fur
-/// vertices, set up by `scenario`, on `threads` threads whose memcpy moves `bandwidth` bytes per second.
-Result measure(const Scenario& scenario, int vertices, int frames, int threads, double bandwidth) {
+/// vertices, set up by `scenario`, on `threads` threads whose memcpy moves `bandwidth` bytes per second;
+/// frustum culling and level of detail, with `alphaSorting` also the far-to-near sort.
+Result measure(const Scenario& scenario, int vertices, int frames, int threads, double bandwidth,
+               bool alphaSorting) {
     engine::ApplicationConfig config;
     config.headless = true;
     config.fixedFrameStep = 1.0f / 60.0f;
@@ -158,6 +160,7 @@ Result measure(const Scenario& scenario, int vertices, int frames, int threads, 
     simulation.guideStride = scenario.guideStride;
     furSettings.isFrustumCullingEnabled = true;
     furSettings.enableLod = true;
+    furSettings.isAlphaSortingEnabled = alphaSorting;
     fur.gameObject().setActive(true);
 
     app.runFrames(kWarmUpFrames);
@@ -353,6 +356,7 @@ int main(int argc, char** argv) {
         "Times the per-frame fur pipeline on a furry sphere per scenario, thread count and fur size."};
     bool json = false;
     bool sort = false;
+    bool alphaSorting = false;
     int frames = 10;
     std::vector<int> sizes{10000, 100000, 1000000};
     std::vector<int> threadCounts{1, 2, hardwareThreads};
@@ -363,6 +367,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> allScenarios = scenarioNames;
     cli.add_flag("--json", json, "Print a JSON array instead of a table");
     cli.add_flag("--sort", sort, "Time the culling sort path on 2^16 and 2^20 keys instead of frames");
+    cli.add_flag("--alpha-sorting", alphaSorting,
+                 "Sort the visible triangles far to near every frame (the sort and readback stages)");
     cli.add_option("--frames", frames, "Measured frames per size (the median is reported)")
         ->check(CLI::Range(1, 1000));
     cli.add_option("--vertices", sizes, "Fur vertex counts to measure")->check(CLI::Range(10, 10000000));
@@ -371,7 +377,9 @@ int main(int argc, char** argv) {
     cli.add_option("--scenario", scenarioNames, "Scenarios to measure (default all)")
         ->check(CLI::IsMember(allScenarios));
     std::string scene;
+    std::string screenshot;
     cli.add_option("--scene", scene, "Time a game scene instead: \"shop\"")->check(CLI::IsMember({"shop"}));
+    cli.add_option("--screenshot", screenshot, "With --scene: save the last frame as this PNG file");
     plumo::apps::addVersionFlag(cli, "plumo-bench");
     if (const auto status = plumo::apps::parseCommandLine(cli, argc, argv)) {
         return *status;
@@ -379,7 +387,7 @@ int main(int argc, char** argv) {
     std::sort(threadCounts.begin(), threadCounts.end());
     threadCounts.erase(std::unique(threadCounts.begin(), threadCounts.end()), threadCounts.end());
     if (scene == "shop") {
-        return runShopSceneBench(frames, json, std::cout);
+        return runShopSceneBench(frames, json, screenshot, std::cout);
     }
 
     engine::Log::setStderrLevel(engine::LogLevel::Warning);
@@ -399,7 +407,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             for (const int vertices : sizes) {
-                results.push_back(measure(scenario, vertices, frames, threads, bandwidth));
+                results.push_back(measure(scenario, vertices, frames, threads, bandwidth, alphaSorting));
             }
         }
     }

@@ -3,6 +3,7 @@
 #include "PlumoGroomingTool/hair/AlembicSetupHelper.h"
 #include "PlumoGroomingTool/hair/HairContainer.h"
 #include "PlumoGroomingTool/hair/HairCurveFile.h"
+#include "apps/CommandLine.h"
 #include "engine/assets/GltfLoader.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
@@ -11,8 +12,6 @@
 #include <iostream>
 
 namespace {
-
-constexpr int kUsageError = 2;
 
 struct ImportOptions {
     std::string curves;
@@ -79,13 +78,9 @@ int main(int argc, char** argv) {
     import->add_option("--width", options.width, "Strip width in world units (else the file's, else 0.0005)")
         ->check(CLI::PositiveNumber);
     import->add_flag("--dont-skin", options.dontSkin, "Keep the points fixed in the model's object space");
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return cli.exit(e);
-    } catch (const CLI::ParseError& e) {
-        std::cerr << "error: " << e.what() << "\n\n" << cli.help();
-        return kUsageError;
+    plumo::apps::addVersionFlag(cli, "plumo-hair");
+    if (const auto status = plumo::apps::parseCommandLine(cli, argc, argv)) {
+        return *status;
     }
     return runImport(options);
 }

@@ -1,9 +1,11 @@
 // plumo-view: shows a glTF model with a camera framing it and a light, in a window or headless.
+#include "FurOption.h"
 #include "HairOption.h"
 #include "Viewer.h"
 
 int main(int argc, char** argv) {
     Viewer viewer;
+    viewer.addHook(std::make_unique<FurOption>());
     viewer.addHook(std::make_unique<HairOption>());
     return viewer.run(argc, argv);
 }

@@ -95,8 +95,18 @@ void AutoPlayer::update() {
         release();
         return;
     }
-    if (stepDone() && menu.phaseDoneButton && shown(&menu.phaseDoneButton->gameObject())) {
-        tap(menu.phaseDoneButton->gameObject());
+    // A player works on a moment after the step's target is reached, then presses the button.
+    if (!stepDone() || !menu.phaseDoneButton || !shown(&menu.phaseDoneButton->gameObject())) {
+        stepDoneAt_.reset();
+    } else if (!stepDoneAt_) {
+        stepDoneAt_ = engine::Time::time();
+    } else if (engine::Time::time() - *stepDoneAt_ >= finishSeconds) {
+        if (held_) {
+            release(); // the finger lifts off the pet, then taps the button
+        } else {
+            stepDoneAt_.reset();
+            tap(menu.phaseDoneButton->gameObject());
+        }
         return;
     }
     dragOverPet();

@@ -25,6 +25,8 @@ public:
     float readSeconds = 1.0f;
     /// Seconds the last day's card is shown before quitting.
     float cardSeconds = 0.5f;
+    /// Seconds the tool keeps working after a step's target is reached, before the step-done tap.
+    float finishSeconds = 0.4f;
     /// Days to play in this process before quitting.
     int days = 1;
 
@@ -45,6 +47,7 @@ private:
     bool tapped_ = false;
     int dragFrame_ = 0;
     std::optional<float> requestShownAt_;
+    std::optional<float> stepDoneAt_;
     bool reported_ = false;
     bool nextDayTapped_ = false;
     bool finished_ = false;

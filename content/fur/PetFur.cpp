@@ -1,7 +1,10 @@
 #include "content/fur/PetFur.h"
 
+#include "PlumoGroomingTool/runtime/FurRenderer.h"
 #include "content/pets/PetGeometry.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
+#include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 
 #include <algorithm>
@@ -124,19 +127,18 @@ HairStrand groom(HairStrand strand, const PetFurLayer& look, const glm::vec3& no
 
 } // namespace
 
-std::vector<PetFurLayer> PetFur::layersOf(const PetBlueprint& blueprint) {
-    if (blueprint.pattern == PetPattern::Patches) {
+std::vector<PetFurLayer> PetFur::layersOf(PetCoat coat) {
+    if (coat == PetCoat::Woolly) {
         // The dog: woolly curls over the body, short dense fur on the face, ears and paws.
-        return {{"Wool", 3600, 160, 0.75f, 1.3f, 1.8f, 0.3f, 0.45f, 0.25f, 1.2f, 1.2f, 2.2f},
-                {"Face", 1600, 0, 0.0f, 0.45f, 0.6f, 0.25f, 0.9f, 0.2f, 0.4f, 0.1f, 0.4f}};
+        return {{"Wool", 3200, 160, 0.75f, 1.3f, 1.8f, 0.32f, 0.45f, 0.25f, 1.2f, 1.2f, 2.2f, 4},
+                {"Face", 1600, 0, 0.0f, 0.45f, 0.6f, 0.25f, 0.9f, 0.2f, 0.4f, 0.1f, 0.4f, 2}};
     }
     // The cat: a short, sleek coat lying along the body; shorter still on the face.
-    return {{"Coat", 3800, 60, 0.35f, 0.6f, 0.8f, 0.25f, 1.15f, 0.1f, 0.25f, 0.05f, 0.25f},
-            {"Face", 1400, 0, 0.0f, 0.3f, 0.42f, 0.2f, 1.1f, 0.15f, 0.3f, 0.0f, 0.15f}};
+    return {{"Coat", 3600, 60, 0.35f, 0.6f, 0.8f, 0.25f, 1.15f, 0.1f, 0.25f, 0.05f, 0.25f, 3},
+            {"Face", 1400, 0, 0.0f, 0.3f, 0.42f, 0.2f, 1.1f, 0.15f, 0.3f, 0.0f, 0.15f, 2}};
 }
 
-int PetFur::layerOf(const PetBlueprint& blueprint, PetSurface surface) {
-    (void)blueprint;
+int PetFur::layerOf(PetSurface surface) {
     switch (surface) {
     case PetSurface::Coat:
     case PetSurface::Belly:
@@ -151,7 +153,7 @@ int PetFur::layerOf(const PetBlueprint& blueprint, PetSurface surface) {
 
 std::shared_ptr<PlumoGroomingTool::FurContainer> PetFur::generate(const PetBlueprint& blueprint,
                                                                   const engine::Mesh& mesh) {
-    const std::vector<PetFurLayer> looks = layersOf(blueprint);
+    const std::vector<PetFurLayer> looks = layersOf(blueprint.coat);
     std::vector<std::vector<int>> trianglesOf(looks.size());
     const auto& indices = mesh.triangles();
     for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
@@ -160,8 +162,7 @@ std::shared_ptr<PlumoGroomingTool::FurContainer> PetFur::generate(const PetBluep
                                   mesh.uv(0)[static_cast<std::size_t>(indices[t + 2])]) /
                                  3.0f;
         const int part = PetGeometry::partAt(blueprint, centre);
-        const int layer =
-            part < 0 ? -1 : layerOf(blueprint, blueprint.parts[static_cast<std::size_t>(part)].surface);
+        const int layer = part < 0 ? -1 : layerOf(blueprint.parts[static_cast<std::size_t>(part)].surface);
         if (layer >= 0) {
             trianglesOf[static_cast<std::size_t>(layer)].push_back(static_cast<int>(t / 3));
         }
@@ -200,6 +201,7 @@ std::shared_ptr<PlumoGroomingTool::FurContainer> PetFur::generate(const PetBluep
         }
         auto layer = std::make_shared<PlumoGroomingTool::HairStrandLayer>();
         layer->layerName = look.name;
+        layer->cardMeshProperties.cardSubdivisionsY = look.rows;
         layer->layerHairStrands = std::move(strands);
         if (!guides.empty()) {
             auto level = std::make_shared<PlumoGroomingTool::ClumpModifierLayer>();
@@ -212,6 +214,29 @@ std::shared_ptr<PlumoGroomingTool::FurContainer> PetFur::generate(const PetBluep
     container->id = static_cast<std::int32_t>(blueprint.seed);
     container->initLods();
     return container;
+}
+
+PlumoGroomingTool::FurRenderer& PetFur::addRenderer(engine::GameObject& body,
+                                                    std::shared_ptr<PlumoGroomingTool::FurContainer> fur,
+                                                    const std::shared_ptr<engine::Texture2D>& colour) {
+    auto material = std::make_shared<engine::Material>(std::string(engine::Material::kFur));
+    material->name = "Pet fur";
+    material->setColor("_MainColor", glm::vec4(1.0f));
+    if (colour) {
+        material->setTexture("_MainColorTexture", colour);
+    }
+    // After the opaque bodies, so that fur behind a body is rejected by the depth test.
+    material->setRenderQueue(2450);
+    auto& renderer = body.addComponent<PlumoGroomingTool::FurRenderer>();
+    renderer.furContainer = std::move(fur);
+    renderer.material = std::move(material);
+    renderer.furRendererSettings = std::make_shared<PlumoGroomingTool::FurRendererSettings>();
+    auto motion = std::make_shared<PlumoGroomingTool::VerletSimulationSettings>();
+    motion->gravity = {0.0f, -0.5f, 0.0f};
+    // Short strands of a few nodes settle in a few solver iterations.
+    motion->constraintIterations = 6;
+    renderer.furRendererSettings->verletSimulationSettings = motion;
+    return renderer;
 }
 
 } // namespace content

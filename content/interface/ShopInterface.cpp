@@ -100,7 +100,7 @@ void buildShopView(MenuManager& menu, Transform& root, engine::Text*& dayLabel) 
     dayLabel = &label(element(shop.transform(), "Day", {0.5f, 0.95f}, {400.0f, 90.0f}), "DAY 1", 72.0f);
 
     // The bubble comes up when a customer reaches the counter with a request.
-    GameObject& bubble = element(shop.transform(), "Speech bubble", {0.5f, 0.74f}, {440.0f, 380.0f});
+    GameObject& bubble = element(shop.transform(), "Speech bubble", {0.73f, 0.78f}, {400.0f, 360.0f});
     picture(bubble, kPanelColour);
     menu.speakBubbleHolder = bubble;
     menu.bubbleGoalImage =
@@ -197,7 +197,7 @@ void buildOverlays(MenuManager& menu, Transform& root) {
     menu.highscoreHolder = highscore;
     highscore.setActive(false);
 
-    GameObject& emoji = element(root, "Emoji", {0.5f, 0.62f}, {220.0f, 220.0f});
+    GameObject& emoji = element(root, "Emoji", {0.74f, 0.6f}, {200.0f, 200.0f});
     menu.emojiExpressionHolder = emoji;
     emoji.setActive(false);
     menu.emojiExpressionImg = picture(emoji, glm::vec4(1.0f));

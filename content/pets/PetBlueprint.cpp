@@ -88,6 +88,7 @@ PetBlueprint PetBlueprint::dog() {
     pet.markingColor = {0.55f, 0.35f, 0.20f};
     pet.bellyColor = {0.98f, 0.95f, 0.88f};
     pet.pattern = PetPattern::Patches;
+    pet.coat = PetCoat::Woolly;
     pet.seed = 11;
     const Skeleton s{.hips = {0.0f, 0.58f, -0.28f},
                      .chest = {0.0f, 0.60f, 0.18f},

@@ -47,6 +47,12 @@ struct PetPart {
 /// The coat pattern painted over the coat pieces.
 enum class PetPattern { Patches, Stripes, Plain };
 
+/// The kind of coat the pet's fur asset is generated with.
+enum class PetCoat {
+    Woolly, ///< long curly wool on the body, short dense fur on the face
+    Sleek,  ///< a short coat lying along the body, shorter still on the face
+};
+
 /// A whole pet: skeleton, body pieces and colours. The pet stands on y = 0 and looks along +z.
 struct PetBlueprint {
     std::string name;
@@ -56,8 +62,9 @@ struct PetBlueprint {
     glm::vec3 markingColor{0.4f};
     glm::vec3 bellyColor{0.9f};
     PetPattern pattern = PetPattern::Plain;
-    /// Whether the pet is furred (its fur asset is generated with it).
+    /// Whether the pet is furred (its fur asset is generated with it), and how.
     bool furry = true;
+    PetCoat coat = PetCoat::Sleek;
     /// Seed of the texture noise.
     unsigned seed = 1;
 

@@ -10,6 +10,8 @@
 #include "engine/render/Mesh.h"
 #include "engine/storage/AtomicFile.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fmt/format.h>
 #include <map>
 

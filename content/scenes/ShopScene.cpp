@@ -5,12 +5,15 @@
 #include "content/templates/GroomingLayout.h"
 #include "content/templates/PetTemplates.h"
 #include "content/templates/Props.h"
+#include "content/templates/RoomTextures.h"
 #include "content/templates/ShopTemplates.h"
 #include "content/templates/ToolTemplates.h"
 #include "engine/math/MathUtils.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
 #include "engine/render/MeshPrimitives.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/gl/Light.h"
 #include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
@@ -52,14 +55,24 @@ void addCamera() {
     sun.addComponent<engine::Light>();
 }
 
+/// Textures `object`'s material with `texture` under a white tint.
+void dress(GameObject& object, std::shared_ptr<engine::Texture2D> texture) {
+    const auto material = object.getComponent<engine::MeshRenderer>()->sharedMaterial();
+    material->setColor("_Color", glm::vec4(1.0f));
+    material->setMainTexture(std::move(texture));
+}
+
 void addRoom() {
-    GameObject& floor = prop("Floor", engine::MeshPrimitives::plane(14.0f, 14.0f),
-                             {0.78f, 0.70f, 0.62f, 1.0f}, glm::vec3(0.0f));
+    GameObject& floor =
+        prop("Floor", engine::MeshPrimitives::plane(14.0f, 14.0f), glm::vec4(1.0f), glm::vec3(0.0f));
+    dress(floor, RoomTextures::floorBoards());
     GameObject& ground = GameObject::create("Ground", &floor.transform());
     ground.transform().setLocalPosition({0.0f, -0.5f, 0.0f});
     ground.addComponent<engine::BoxCollider>().setSize({14.0f, 1.0f, 14.0f});
-    prop("Back wall", engine::MeshPrimitives::box({14.0f, 4.0f, 0.2f}), {0.92f, 0.90f, 0.84f, 1.0f},
-         {0.0f, 2.0f, 3.0f});
+    // Tall enough to fill the view above the customers.
+    dress(prop("Back wall", engine::MeshPrimitives::box({14.0f, 8.0f, 0.2f}), glm::vec4(1.0f),
+               {0.0f, 4.0f, 3.0f}),
+          RoomTextures::wallpaper());
 }
 
 } // namespace

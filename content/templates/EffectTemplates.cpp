@@ -1,5 +1,6 @@
 #include "content/templates/EffectTemplates.h"
 
+#include "content/templates/GroomingLayout.h"
 #include "content/templates/Props.h"
 #include "content/templates/ScreenLabel.h"
 #include "engine/particles/ParticleSystem.h"
@@ -69,19 +70,41 @@ void addEffects() {
         EffectType type;
         float rate;
         glm::vec4 colour;
+        /// Sizes and speeds of the particles.
+        engine::MinMaxFloat size{0.015f, 0.04f};
+        engine::MinMaxFloat speed{0.5f, 1.5f};
         /// A burst that plays once and goes back to the pool by itself.
         int burst = 0;
+        engine::MinMaxFloat lifetime{0.5f, 1.0f};
     };
     const Particles kinds[] = {
         {EffectType::Confetti, 60.0f, {0.95f, 0.55f, 0.65f, 1.0f}},
-        {EffectType::CuttingHair, 0.0f, {0.90f, 0.80f, 0.60f, 1.0f}, 12},
-        {EffectType::WashingWater, 80.0f, {0.55f, 0.75f, 1.0f, 0.8f}},
-        {EffectType::WashingSoapBubbles, 40.0f, {1.0f, 1.0f, 1.0f, 0.8f}},
-        {EffectType::HairDryerWind, 50.0f, {0.95f, 0.95f, 0.90f, 0.5f}},
+        {EffectType::CuttingHair, 0.0f, {0.90f, 0.80f, 0.60f, 1.0f}, {0.01f, 0.025f}, {0.3f, 0.8f}, 12},
+        // Water sprays forward from the shower head; air from the dryer streams out in pale wisps.
+        {EffectType::WashingWater,
+         120.0f,
+         {0.55f, 0.78f, 1.0f, 0.8f},
+         {0.012f, 0.025f},
+         {2.0f, 3.0f},
+         0,
+         {0.2f, 0.3f}},
+        {EffectType::WashingSoapBubbles, 40.0f, {1.0f, 1.0f, 1.0f, 0.9f}, {0.04f, 0.09f}, {0.05f, 0.2f}},
+        {EffectType::HairDryerWind,
+         90.0f,
+         {0.92f, 0.96f, 1.0f, 0.55f},
+         {0.02f, 0.05f},
+         {2.5f, 3.5f},
+         0,
+         {0.2f, 0.35f}},
         {EffectType::Stinky, 6.0f, {0.55f, 0.70f, 0.30f, 0.6f}},
-        {EffectType::WaterSplashes, 0.0f, {0.55f, 0.75f, 1.0f, 0.8f}, 30},
-        {EffectType::GroomingStepCompleted, 0.0f, {0.98f, 0.85f, 0.30f, 1.0f}, 60},
-        {EffectType::CashSpawn, 0.0f, {0.35f, 0.75f, 0.35f, 1.0f}, 25},
+        {EffectType::WaterSplashes, 0.0f, {0.55f, 0.75f, 1.0f, 0.8f}, {0.015f, 0.04f}, {0.5f, 1.5f}, 30},
+        {EffectType::GroomingStepCompleted,
+         0.0f,
+         {0.98f, 0.85f, 0.30f, 1.0f},
+         {0.004f, 0.01f},
+         {0.3f, 0.8f},
+         60},
+        {EffectType::CashSpawn, 0.0f, {0.35f, 0.75f, 0.35f, 1.0f}, {0.015f, 0.04f}, {0.5f, 1.5f}, 25},
     };
     for (const Particles& kind : kinds) {
         GameObject& effect =
@@ -91,11 +114,18 @@ void addEffects() {
                 }
                 auto& particles = root.addComponent<engine::ParticleSystem>();
                 particles.emission.rateOverTime = kind.rate;
-                particles.main.startLifetime = {0.5f, 1.0f};
-                particles.main.startSpeed = {0.5f, 1.5f};
-                particles.main.startSize = {0.015f, 0.04f};
+                particles.main.startLifetime = kind.lifetime;
+                particles.main.startSpeed = kind.speed;
+                particles.main.startSize = kind.size;
                 particles.main.startColor = kind.colour;
-                particles.shape.radius = 0.1f;
+                particles.shape.radius = 0.05f;
+                particles.shape.angle = 12.0f;
+                if (kind.type == EffectType::WashingSoapBubbles) {
+                    // Foam builds on the pet's coat all round its body.
+                    particles.shape.shape = engine::ParticleShapeModule::Shape::Sphere;
+                    particles.shape.radius = GroomingLayout::kPetRadius + 0.05f;
+                    particles.main.simulationSpace = engine::SimulationSpace::World;
+                }
                 if (kind.burst > 0) {
                     particles.main.loop = false;
                     particles.main.duration = 0.2f;

@@ -9,7 +9,7 @@ struct GroomingLayout {
     /// Radius of a pet's body and the height of its centre above the chair.
     static constexpr float kPetRadius = 0.45f;
     /// Distance of the tools' path in front of the pet, toward the camera.
-    static constexpr float kToolDepth = -0.4f;
+    static constexpr float kToolDepth = -0.55f;
 };
 
 } // namespace content

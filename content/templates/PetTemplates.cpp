@@ -2,9 +2,11 @@
 
 #include "PlumoGroomingTool/runtime/FurContainer.h"
 #include "PlumoGroomingTool/runtime/FurRenderer.h"
+#include "content/fur/PetFur.h"
 #include "content/fur/WindTexture.h"
 #include "content/pets/PetFiles.h"
 #include "content/templates/Props.h"
+#include "engine/anim/AnimationPlayer.h"
 #include "engine/anim/Animator.h"
 #include "engine/paint/PaintCanvas.h"
 #include "engine/physics/MeshCollider.h"
@@ -47,8 +49,8 @@ std::shared_ptr<engine::Texture2D> unshavedMask() {
     return mask;
 }
 
-/// The breathing chest and wagging tail of the idle pet, and the shake and wiggle reactions of the whole
-/// model on `model`'s animator (the one the pet's controller fires).
+/// The shake and wiggle reactions of the whole model, on `model`'s animator (the one the pet's controller
+/// fires), and the breathing and tail wagging of the file's "Idle" animation, looping on `instance`.
 void animate(GameObject& model, GameObject& instance) {
     auto& reactions = model.addComponent<engine::Animator>();
     reactions.bind("Shake", {engine::Motion::Shape::Shake, engine::Motion::Start::OnTrigger, 0.8f, 10.0f});
@@ -56,43 +58,10 @@ void animate(GameObject& model, GameObject& instance) {
                    {engine::Motion::Shape::Wiggle, engine::Motion::Start::WhileBool, 0.7f, 9.0f});
     reactions.bind("WiggleIdle",
                    {engine::Motion::Shape::Wiggle, engine::Motion::Start::OnTrigger, 1.0f, 12.0f});
-    const struct {
-        const char* bone;
-        engine::Motion motion;
-    } idle[] = {{"Chest", {engine::Motion::Shape::Pulse, engine::Motion::Start::WhileBool, 2.4f, 0.02f}},
-                {"Tail", {engine::Motion::Shape::Wiggle, engine::Motion::Start::WhileBool, 0.9f, 20.0f}}};
-    for (const auto& entry : idle) {
-        if (engine::Transform* bone = instance.transform().find(entry.bone)) {
-            auto& animator = bone->gameObject().addComponent<engine::Animator>();
-            animator.bind("Idle", entry.motion);
-            animator.setBool("Idle", true);
-        }
+    if (auto* idle = instance.getComponent<engine::AnimationPlayer>()) {
+        idle->loop = true;
+        idle->play("Idle");
     }
-}
-
-/// A fur material sampling `colour` at the strand roots.
-std::shared_ptr<engine::Material> furMaterial(const std::shared_ptr<engine::Texture2D>& colour) {
-    auto material = std::make_shared<engine::Material>(std::string(engine::Material::kFur));
-    material->name = "Pet fur";
-    // After the opaque bodies, so that fur behind a body is rejected by the depth test.
-    material->setRenderQueue(2450);
-    material->setColor("_MainColor", glm::vec4(1.0f));
-    material->setTexture("_MainColorTexture", colour);
-    return material;
-}
-
-/// The fur renderer of `body`, drawing `fur` with `material`, moving as a dry coat.
-PlumoGroomingTool::FurRenderer& addFur(GameObject& body,
-                                       const std::shared_ptr<PlumoGroomingTool::FurContainer>& fur,
-                                       std::shared_ptr<engine::Material> material) {
-    auto& renderer = body.addComponent<PlumoGroomingTool::FurRenderer>();
-    renderer.furContainer = fur;
-    renderer.material = std::move(material);
-    renderer.furRendererSettings = std::make_shared<PlumoGroomingTool::FurRendererSettings>();
-    auto motion = std::make_shared<PlumoGroomingTool::VerletSimulationSettings>();
-    motion->gravity = {0.0f, -0.5f, 0.0f};
-    renderer.furRendererSettings->verletSimulationSettings = motion;
-    return renderer;
 }
 
 /// One of the pet's models: an object holding the reactions' animator, with an instance of the pet's glTF
@@ -148,18 +117,18 @@ void buildPet(GameObject& root, const PetBlueprint& blueprint) {
         }
         return;
     }
-    pet.dryingFurRenderer = addFur(*washing.body, fur, furMaterial(pet.dirtyTexture));
+    pet.dryingFurRenderer = PetFur::addRenderer(*washing.body, fur, pet.dirtyTexture);
     // The painted coat colours the fur of the painting model.
-    addFur(*painting.body, fur, furMaterial(pet.paintCanvas->paintedTexture()));
+    PetFur::addRenderer(*painting.body, fur, pet.paintCanvas->paintedTexture());
 
     const Model grooming = addModel(root, "Grooming", *gltf);
     pet.groomingModel = *grooming.root;
     if (grooming.body != nullptr) {
-        auto mask = furMaterial(nullptr);
-        mask->setTexture("_MainTex", unshavedMask());
-        PlumoGroomingTool::FurRenderer& shaving = addFur(*grooming.body, fur, mask);
-        shaving.furRendererSettings->verletSimulationSettings->stiffnessRoot = pet.driedRootStiffnes;
-        shaving.furRendererSettings->verletSimulationSettings->stiffnessTip = pet.driedTipStiffnes;
+        PlumoGroomingTool::FurRenderer& shaving = PetFur::addRenderer(*grooming.body, fur, nullptr);
+        shaving.material->setTexture("_MainTex", unshavedMask());
+        // A groomed coat: dry, and as soft as before the bath.
+        shaving.furRendererSettings->verletSimulationSettings->stiffnessRoot = pet.baseRootStiffnes;
+        shaving.furRendererSettings->verletSimulationSettings->stiffnessTip = pet.baseTipStiffnes;
         auto& shave = grooming.body->addComponent<ShaveController>();
         shave.furRenderer = shaving;
         pet.shaveController = shave;

@@ -1,7 +1,9 @@
 #include "content/templates/Props.h"
 
+#include "content/templates/RoomTextures.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshFilter.h"
+#include "engine/render/MeshPrimitives.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Texture2D.h"
 
@@ -38,6 +40,19 @@ std::shared_ptr<engine::Texture2D> swatch(const glm::vec4& colour) {
     const std::vector<glm::vec4> pixels{colour};
     texture->setPixels(pixels);
     return texture;
+}
+
+engine::GameObject& shadowUnder(engine::Transform& parent, const glm::vec2& size) {
+    static const std::shared_ptr<engine::Texture2D> shadow = RoomTextures::softShadow();
+    auto& object = engine::GameObject::create("Shadow", &parent);
+    object.transform().setLocalPosition({0.0f, 0.01f, 0.0f});
+    object.addComponent<engine::MeshFilter>().setSharedMesh(engine::MeshPrimitives::plane(size.x, size.y));
+    auto material = std::make_shared<engine::Material>("Unlit");
+    material->setMainTexture(shadow);
+    material->blendMode = engine::BlendMode::AlphaBlend;
+    material->setRenderQueue(engine::RenderQueue::Transparent);
+    object.addComponent<engine::MeshRenderer>().setSharedMaterial(material);
+    return object;
 }
 
 } // namespace content

@@ -30,4 +30,7 @@ engine::GameObject& templateOf(const std::string& name, std::function<void(engin
 /// A one-pixel picture of `colour`, standing in for drawn pictures and icons.
 std::shared_ptr<engine::Texture2D> swatch(const glm::vec4& colour);
 
+/// A soft round contact shadow of `size` (x and z extent) lying just above the floor under `parent`.
+engine::GameObject& shadowUnder(engine::Transform& parent, const glm::vec2& size);
+
 } // namespace content

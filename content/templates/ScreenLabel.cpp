@@ -6,6 +6,10 @@
 
 namespace content {
 
+void ScreenLabel::onEnable() {
+    lateUpdate();
+}
+
 void ScreenLabel::lateUpdate() {
     const engine::Camera* camera = engine::Camera::main();
     const auto* canvas = getComponent<engine::Canvas>();

@@ -13,6 +13,8 @@ class ScreenLabel : public engine::Component {
 public:
     engine::Ref<engine::UIRect> label;
 
+    /// Places the label at once, so it never shows where it was left.
+    void onEnable() override;
     void lateUpdate() override;
 };
 

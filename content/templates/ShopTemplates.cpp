@@ -1,10 +1,13 @@
 #include "content/templates/ShopTemplates.h"
 
 #include "content/interface/Pictures.h"
+#include "content/templates/CustomerFigure.h"
 #include "content/templates/GroomingLayout.h"
 #include "content/templates/Props.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/render/Material.h"
 #include "engine/render/MeshPrimitives.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/spline/Spline.h"
 #include "engine/ui/Text.h"
 #include "game/actors/NPCController.h"
@@ -55,6 +58,7 @@ void buildShop(GameObject& root) {
          {0.0f, 1.03f, 0.0f}, &root.transform());
     prop("Door", MeshPrimitives::box({1.2f, 2.2f, 0.1f}), {0.40f, 0.55f, 0.70f, 1.0f}, {4.0f, 1.1f, 2.5f},
          &root.transform());
+    shadowUnder(root.transform(), {3.6f, 1.4f});
     shop.walkStartTr = marker(root, "Walk start", {-4.5f, 0.0f, 1.0f});
     shop.counterStandTr = marker(root, "Counter stand", {0.0f, 0.0f, 1.0f});
     shop.counterPetPosTr = marker(root, "Counter spot", {0.0f, 1.1f, 0.0f});
@@ -71,11 +75,16 @@ void buildLevel(GameObject& root, int index) {
     const float chair = GroomingLayout::kChairHeight;
     prop("Table", MeshPrimitives::box({1.6f, chair, 1.2f}), tableColours[index % 4],
          {0.0f, chair / 2.0f, 0.0f}, &root.transform());
-    GameObject& puddle = prop("Puddle", MeshPrimitives::plane(1.3f, 1.0f), {0.45f, 0.70f, 0.95f, 1.0f},
-                              {0.0f, chair - 0.02f, 0.0f}, &root.transform());
+    shadowUnder(root.transform(), {2.0f, 1.6f});
+    // The puddle rises out of the table top as it fills and sinks back as it drains: clear blue water.
+    GameObject& puddle = prop("Puddle", MeshPrimitives::box({1.4f, 0.04f, 1.1f}),
+                              {0.20f, 0.50f, 0.92f, 0.75f}, {0.0f, chair - 0.03f, 0.0f}, &root.transform());
+    const auto water = puddle.getComponent<engine::MeshRenderer>()->sharedMaterial();
+    water->blendMode = engine::BlendMode::AlphaBlend;
+    water->setRenderQueue(engine::RenderQueue::Transparent);
     level.washingPuddleTr = puddle.transform();
-    level.minPuddleYPos = chair - 0.02f;
-    level.maxPuddleYPos = chair + 0.02f;
+    level.minPuddleYPos = chair - 0.03f;
+    level.maxPuddleYPos = chair + 0.025f;
     level.rotatingDir = {0.0f, 15.0f, 0.0f};
     // Each step turns the chair to 130 degrees; its base turns it on, so the pet faces the camera.
     engine::Transform& base = marker(root, "Chair base", {0.0f, chair, 0.0f});
@@ -106,28 +115,35 @@ void buildLevel(GameObject& root, int index) {
          {GroomingElementType::Wash, GroomingElementType::Dry, GroomingElementType::Brush}) {
         level.movementSplineModels.push_back(
             {type,
-             straightSpline(root, "Path across", {-1.5f, 0.0f, GroomingLayout::kToolDepth},
-                            {1.5f, 0.0f, GroomingLayout::kToolDepth}),
+             straightSpline(root, "Path across", {-0.65f, 0.0f, GroomingLayout::kToolDepth},
+                            {0.65f, 0.0f, GroomingLayout::kToolDepth}),
              straightSpline(root, "Path up", {0.0f, bottom, 0.0f}, {0.0f, bottom + 1.25f, 0.0f})});
     }
 }
 
-/// A customer: a body, a head and arms that hold the pet.
+/// A customer, one of a few looks.
 void buildCustomer(LevelsManager& levels, int index) {
-    const glm::vec4 shirts[] = {
-        {0.85f, 0.35f, 0.30f, 1.0f}, {0.30f, 0.50f, 0.85f, 1.0f}, {0.45f, 0.70f, 0.35f, 1.0f}};
+    const CustomerLook looks[] = {
+        {{0.85f, 0.38f, 0.32f, 1.0f},
+         {0.28f, 0.30f, 0.42f, 1.0f},
+         {0.96f, 0.80f, 0.66f, 1.0f},
+         {0.35f, 0.22f, 0.14f, 1.0f}},
+        {{0.32f, 0.52f, 0.82f, 1.0f},
+         {0.40f, 0.32f, 0.26f, 1.0f},
+         {0.78f, 0.58f, 0.42f, 1.0f},
+         {0.12f, 0.10f, 0.10f, 1.0f}},
+        {{0.45f, 0.70f, 0.40f, 1.0f},
+         {0.30f, 0.30f, 0.32f, 1.0f},
+         {0.98f, 0.86f, 0.74f, 1.0f},
+         {0.85f, 0.62f, 0.30f, 1.0f}},
+    };
     GameObject& figure = GameObject::create(fmt::format("Customer {}", index + 1));
     auto& npc = figure.addComponent<NPCController>();
-    npc.walkSpeed = 3.0f;
+    npc.walkSpeed = 2.5f;
     npc.minMoney = 30.0f;
     npc.maxMoney = 50.0f;
-    prop("Body", MeshPrimitives::box({0.6f, 1.1f, 0.4f}), shirts[index % 3], {0.0f, 0.95f, 0.0f},
-         &figure.transform());
-    prop("Legs", MeshPrimitives::box({0.5f, 0.4f, 0.35f}), {0.25f, 0.25f, 0.35f, 1.0f}, {0.0f, 0.2f, 0.0f},
-         &figure.transform());
-    prop("Head", MeshPrimitives::sphere(0.25f), {0.96f, 0.82f, 0.70f, 1.0f}, {0.0f, 1.8f, 0.0f},
-         &figure.transform());
-    npc.petAttachmentPivot = marker(figure, "Arms", {0.6f, 1.1f, 0.35f});
+    buildCustomerFigure(figure, npc, looks[index % 3]);
+    shadowUnder(figure.transform(), {0.9f, 0.7f});
     figure.setActive(false);
     levels.nPCControllers.push_back(npc);
 }

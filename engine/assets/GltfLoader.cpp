@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <optional>
@@ -241,45 +240,24 @@ std::string expandFilePath(const std::string& path, void*) {
     return path;
 }
 
-/// The contents of `path` when it is a file of at most `GltfLoader::kMaxFileBytes` (checked before and while
-/// reading: a file may grow, and a device like /dev/zero never ends).
+/// The contents of `path` when it is a regular file of at most `GltfLoader::kMaxFileBytes` (a device like
+/// /dev/zero never ends; the read itself stops at the limit too, should the file grow).
 Result<Bytes> readLimited(const std::filesystem::path& path) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (!std::filesystem::exists(status)) {
         return Result<Bytes>::failure(StorageError::Missing, fmt::format("{} does not exist", path.string()));
     }
-    auto tooLarge = [&] {
-        return Result<Bytes>::failure(
-            StorageError::Unreadable,
-            fmt::format("{} is larger than {} MiB", path.string(), GltfLoader::kMaxFileBytes >> 20));
-    };
     if (!std::filesystem::is_regular_file(status)) {
         return Result<Bytes>::failure(StorageError::Unreadable,
                                       fmt::format("{} is not a file", path.string()));
     }
     if (std::filesystem::file_size(path, error) > GltfLoader::kMaxFileBytes && !error) {
-        return tooLarge();
+        return Result<Bytes>::failure(
+            StorageError::Unreadable,
+            fmt::format("{} is larger than {} MiB", path.string(), GltfLoader::kMaxFileBytes >> 20));
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return Result<Bytes>::failure(StorageError::Unreadable, fmt::format("Cannot read {}", path.string()));
-    }
-    Bytes bytes;
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
-    while (in) {
-        const std::size_t start = bytes.size();
-        bytes.resize(start + kChunk);
-        in.read(reinterpret_cast<char*>(bytes.data() + start), static_cast<std::streamsize>(kChunk));
-        bytes.resize(start + static_cast<std::size_t>(in.gcount()));
-        if (bytes.size() > GltfLoader::kMaxFileBytes) {
-            return tooLarge();
-        }
-    }
-    if (in.bad()) {
-        return Result<Bytes>::failure(StorageError::Unreadable, fmt::format("Cannot read {}", path.string()));
-    }
-    return bytes;
+    return AtomicFile::read(path, GltfLoader::kMaxFileBytes);
 }
 
 bool readWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& path, void*) {

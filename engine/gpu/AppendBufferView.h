@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <span>
@@ -29,6 +30,27 @@ public:
         } while (!counter.compare_exchange_weak(index, index + 1, std::memory_order_relaxed));
         elements_[index] = value;
         return true;
+    }
+
+    /// Writes `values` at the next free elements, advancing the counter once for all of them (as many as
+    /// fit when the buffer is nearly full); returns how many were written. For ranges of invocations that
+    /// gather their elements first: one counter update per batch instead of one per element.
+    std::size_t appendAll(std::span<const T> values) const {
+        if (counter_ == nullptr || values.empty()) {
+            return 0;
+        }
+        std::atomic_ref<std::uint32_t> counter(*counter_);
+        std::uint32_t index = counter.load(std::memory_order_relaxed);
+        std::uint32_t count = 0;
+        do {
+            if (index >= elements_.size()) {
+                return 0;
+            }
+            count =
+                static_cast<std::uint32_t>(std::min<std::size_t>(values.size(), elements_.size() - index));
+        } while (!counter.compare_exchange_weak(index, index + count, std::memory_order_relaxed));
+        std::copy_n(values.begin(), count, elements_.begin() + index);
+        return count;
     }
 
     /// The number of elements the buffer holds.

@@ -11,7 +11,9 @@ class KernelBindings;
 /// What one kernel invocation knows about itself.
 struct KernelThread {
     glm::uvec3 dispatchThreadId; ///< groupId × group size + groupThreadId
+    /// Index of the invocation's group in the dispatch.
     glm::uvec3 groupId;
+    /// Index of the invocation within its group.
     glm::uvec3 groupThreadId;
     std::uint32_t groupIndex; ///< groupThreadId flattened, x fastest
 };
@@ -36,6 +38,7 @@ class ComputeKernel {
 public:
     virtual ~ComputeKernel() = default;
 
+    /// The kernel's name, by which `ComputeShader::findKernel` finds it.
     const std::string& name() const { return name_; }
     /// Threads per group; each axis at least 1, at most 1024 threads in all.
     const glm::uvec3& groupSize() const { return groupSize_; }
@@ -52,6 +55,7 @@ public:
     virtual void executeRange(std::uint32_t first, std::uint32_t last) const;
 
 protected:
+    /// A kernel called `name` running groups of `groupSize` threads.
     ComputeKernel(std::string name, glm::uvec3 groupSize) : name_(std::move(name)), groupSize_(groupSize) {}
     /// Lets the device call `executeRange` for dispatches of this kernel (its group size must be (n, 1, 1)).
     void enableRanges() { runsRanges_ = groupSize_.y == 1 && groupSize_.z == 1; }

@@ -23,20 +23,29 @@ class Texture2D;
 /// kind the dispatch fails with an error naming shader, kernel and property, and runs no invocation.
 class KernelBindings {
 public:
+    ///@{
+    /// The shader's value `id` as one type (see above for unset values and conversions).
     int getInt(int id) const;
     float getFloat(int id) const;
     bool getBool(int id) const;
     glm::vec4 getVector(int id) const;
     glm::mat4 getMatrix(int id) const;
+    ///@}
+    ///@{
+    /// The shader's array value `id` (empty when unset).
     std::span<const int> getInts(int id) const;
     std::span<const float> getFloats(int id) const;
     std::span<const glm::vec4> getVectorArray(int id) const;
     std::span<const glm::mat4> getMatrixArray(int id) const;
+    ///@}
+    /// True when the shader has `keyword` enabled.
     bool isKeywordEnabled(std::string_view keyword) const;
 
-    /// True when a valid buffer is bound (for bindings that are only needed sometimes).
+    ///@{
+    /// True when a valid buffer (texture) is bound (for bindings that are only needed sometimes).
     bool hasBuffer(int id) const;
     bool hasTexture(int id) const;
+    ///@}
 
     /// The bound buffer as elements of T (see `ComputeBuffer::view`); a const T reads, any other T writes.
     template <class T>
@@ -55,6 +64,7 @@ public:
 
     /// Fails the dispatch for a reason of the kernel's own, e.g. a value out of range.
     void fail(std::string_view reason);
+    /// True once the dispatch has failed (a missing binding or `fail`).
     bool failed() const { return !failures_.empty(); }
 
 private:

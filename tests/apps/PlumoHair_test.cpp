@@ -45,10 +45,10 @@ protected:
     plumo::test::TempDir dir;
 };
 
-/// Pixels of `hairy` that differ clearly from `bare`.
-int changedPixels(const engine::Texture2D& bare, const engine::Texture2D& hairy) {
+/// Pixels of `hairy` that differ clearly from `bare`, in image rows from `fromRow` (0: the bottom row).
+int changedPixels(const engine::Texture2D& bare, const engine::Texture2D& hairy, int fromRow = 0) {
     int changed = 0;
-    for (int y = 0; y < bare.height(); ++y) {
+    for (int y = fromRow; y < bare.height(); ++y) {
         for (int x = 0; x < bare.width(); ++x) {
             const glm::vec4 d = bare.getPixel(x, y) - hairy.getPixel(x, y);
             changed += std::abs(d.r) + std::abs(d.g) + std::abs(d.b) > 0.1f ? 1 : 0;
@@ -63,6 +63,11 @@ TEST_F(HairAppsTest, ViewDrawsImportedCurvesAndStoredAssetsOnTheSkinnedModel) {
     ASSERT_TRUE(bare && imported);
     const int changed = changedPixels(*bare, *imported);
     EXPECT_GT(changed, bare->width() * bare->height() / 50) << "the strips cover a good part of the frame";
+    // The mane hangs from the upper half of the head: nothing is drawn below the middle of the head's lower
+    // half (the head's centre is the frame's centre).
+    const int belowMane = bare->height() / 2 - bare->height() / 14;
+    EXPECT_LT(changed - changedPixels(*bare, *imported, belowMane), changed / 100)
+        << "strips below the mane: the curves were bound to the wrong places";
 
     const auto asset = dir.path() / "mane.plumohair";
     const auto r =
@@ -76,6 +81,15 @@ TEST_F(HairAppsTest, ViewDrawsImportedCurvesAndStoredAssetsOnTheSkinnedModel) {
     const auto stored = view({"--hair", asset.string()}, "stored.png");
     ASSERT_TRUE(stored);
     EXPECT_LT(changedPixels(*imported, *stored), changed / 20) << "the stored asset draws the same hair";
+
+    const auto fixed = dir.path() / "fixed.plumohair";
+    ASSERT_EQ(runProgram("plumo-hair", {"import", curves().string(), model().string(), "-o", fixed.string(),
+                                        "--dont-skin", "--width", "0.002"})
+                  .exitCode,
+              0);
+    ASSERT_TRUE(container.loadFromFile(fixed));
+    EXPECT_FALSE(container.isSkinned);
+    EXPECT_FLOAT_EQ(container.strandsWidth, 0.002f);
 }
 
 TEST_F(HairAppsTest, BadFilesExitWithStatus1AndBadArgumentsWith2) {

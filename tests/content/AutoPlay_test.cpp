@@ -25,7 +25,7 @@ constexpr float kFreshMoney = 7.5f;
 /// Plays one day by itself in `data`; fails the test unless it ends cleanly after `lines`, in order.
 void playDay(const plumo::test::TempDir& data, const std::vector<std::string>& lines) {
     const auto r = runProgram("grooming-shop", {"--headless", "--autoplay", "--frames", "2000",
-                                                "--fixed-step", "0.05", "--data-dir", data.path().string()});
+                                                "--fixed-step", "0.1", "--data-dir", data.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::size_t at = 0;
     for (const std::string& line : lines) {
@@ -112,21 +112,27 @@ TEST(AutoPlay, PlaysThreeDaysInOneProcessAndCapturesWhatAPlayerSees) {
     plumo::test::TempDir data;
     const auto frames = data.path() / "frames";
     const auto r =
-        runProgram("grooming-shop", {"--headless", "--autoplay", "--days", "3", "--fixed-step", "0.05",
+        runProgram("grooming-shop", {"--headless", "--autoplay", "--days", "3", "--fixed-step", "0.1",
                                      "--data-dir", data.path().string(), "--capture-dir", frames.string()});
     ASSERT_EQ(r.exitCode, 0) << r.output;
+    // Each day ends in this process, and every day's takings stay in the till across NEXT DAY.
     std::size_t at = 0;
+    float till = kFreshMoney;
     for (int day = 1; day <= 3; ++day) {
-        at = r.output.find(fmt::format("Autoplay: day {} finished", day), at);
+        const std::string line = fmt::format("Autoplay: day {} finished with ", day);
+        at = r.output.find(line, at);
         ASSERT_NE(at, std::string::npos) << "day " << day << " did not end in this process\n" << r.output;
+        const float now = std::stof(r.output.substr(at + line.size()));
+        EXPECT_GT(now, till) << "day " << day << " kept the earlier days' money and added its own";
+        till = now;
     }
     EXPECT_EQ(finishedRequests(data), 1 + 2 + 3) << "each day brings one customer more";
-    EXPECT_GT(savedMoney(data), kFreshMoney);
+    EXPECT_NEAR(savedMoney(data), till, 0.01f) << "the save holds the till the game reported";
 
     // The request: the bubble with the picture of the look, over the shop.
     const auto request = frame(frames, {"_day1_customer1_shop-request"});
     ASSERT_TRUE(request);
-    const engine::Rect picture{0.4f, 0.7f, 0.2f, 0.11f};
+    const engine::Rect picture{0.63f, 0.74f, 0.2f, 0.11f};
     EXPECT_GT(pixelsLike(*request, picture, {0.93f, 0.85f, 0.70f}) +
                   pixelsLike(*request, picture, {0.58f, 0.58f, 0.62f}) +
                   pixelsLike(*request, picture, {0.90f, 0.55f, 0.22f}),

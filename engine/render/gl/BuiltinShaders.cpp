@@ -145,21 +145,22 @@ void main() {
     }
     vec3 l = -uLightDirection;
     vec3 v = normalize(uCameraPosition - vWorldPosition);
-    vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
+    // The normal is the skin's under the strand, the same for both faces of the card.
+    vec3 n = normalize(vNormal);
     float along = length(vStrandDirection);
     vec3 t = along > 1e-5 ? vStrandDirection / along : n;
 
     // Depth in the coat: roots sit in the shade of the strands around them, tips in the open.
     float depth = 1.0 - vHeight;
-    float occlusion = mix(1.0, 0.45, depth * depth);
-    // Self-shadowing: light reaching a strand's root has passed through the coat above it.
-    float facing = clamp(dot(n, l) * 0.5 + 0.5, 0.0, 1.0);
-    float shadow = mix(facing, 1.0, vHeight * 0.6) * facing;
+    float occlusion = mix(1.0, 0.55, depth * depth);
+    // Self-shadowing: light reaching a root has passed through the coat above it, more so at a grazing angle.
+    float facing = clamp(dot(n, l) * 0.6 + 0.4, 0.0, 1.0);
+    float shadow = facing * mix(0.55 + 0.45 * facing, 1.0, vHeight);
     float tl = dot(t, l);
-    float diffuse = mix(0.35, 1.0, sqrt(max(1.0 - tl * tl, 0.0))) * shadow;
+    float diffuse = mix(0.5, 1.0, sqrt(max(1.0 - tl * tl, 0.0))) * shadow;
 
     vec3 albedo = vRootColor * strand.rgb * (0.92 + 0.16 * vStrandRandom);
-    vec3 color = albedo * (uAmbientColor * occlusion + uLightColor * diffuse * occlusion * 0.8);
+    vec3 color = albedo * (uAmbientColor * occlusion + uLightColor * diffuse * occlusion);
 
     // Two highlights, shifted along the normal: a white one toward the tip and a broader one in the
     // coat's colour toward the root.

@@ -21,6 +21,16 @@ struct Running {
     int inputHook = 0;
 };
 
+std::function<void(const void*)>& eventListenerSlot() {
+    static std::function<void(const void*)> listener;
+    return listener;
+}
+
+std::function<void(glm::ivec2)>& overlay() {
+    static std::function<void(glm::ivec2)> draw;
+    return draw;
+}
+
 std::unique_ptr<Running>& running() {
     static std::unique_ptr<Running> state;
     return state;
@@ -29,6 +39,10 @@ std::unique_ptr<Running>& running() {
 void finishFrame(Running& state) {
     const glm::ivec2 size = state.surface->drawableSize();
     state.renderer->finishFrame(size);
+    if (overlay()) {
+        state.renderer->target().bind();
+        overlay()(size);
+    }
     if (state.surface->isWindow()) {
         state.renderer->target().blitToDefault(size);
         state.surface->present();
@@ -40,6 +54,18 @@ void finishFrame(Running& state) {
 }
 
 } // namespace
+
+void RenderSystem::setOverlay(std::function<void(glm::ivec2)> draw) {
+    overlay() = std::move(draw);
+}
+
+void RenderSystem::setEventListener(std::function<void(const void*)> listener) {
+    eventListenerSlot() = std::move(listener);
+}
+
+const std::function<void(const void*)>& RenderSystem::eventListener() {
+    return eventListenerSlot();
+}
 
 RenderStartResult RenderSystem::start(const RenderSystemConfig& config) {
     if (running()) {

@@ -4,6 +4,7 @@
 #include "engine/render/gl/RenderStats.h"
 
 #include <filesystem>
+#include <functional>
 #include <glm/vec2.hpp>
 #include <string>
 
@@ -51,6 +52,14 @@ public:
     static FrameCapture captureFrame();
     /// Saves the last rendered frame as PNG; false (with an error logged) when there is none or it fails.
     static bool savePng(const std::filesystem::path& path);
+
+    /// Drawn into every finished frame after the UI, before it is shown or kept for capture (a tool's
+    /// immediate-mode panels); the frame's framebuffer is bound and `size` is its size. Empty: none.
+    static void setOverlay(std::function<void(glm::ivec2 size)> overlay);
+    /// Sees every window event (an `SDL_Event`) before the window handles it. Empty: none.
+    static void setEventListener(std::function<void(const void* sdlEvent)> listener);
+    /// The listener set by `setEventListener` (empty when none).
+    static const std::function<void(const void*)>& eventListener();
 
     static const RenderStats& stats();
     static void resetStats();

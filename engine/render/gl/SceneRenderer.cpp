@@ -144,7 +144,9 @@ void SceneRenderer::collect(const Camera& camera, std::vector<DrawItem>& items) 
         const int count = std::min(mesh->subMeshCount(), static_cast<int>(materials.size()));
         for (int i = 0; i < count; ++i) {
             const SubMeshDescriptor subMesh = mesh->getSubMesh(i);
-            if (materials[i] && subMesh.indexCount > 0) {
+            // This backend keeps no motion-vector target: motion-vector passes draw nothing.
+            if (materials[i] && subMesh.indexCount > 0 &&
+                materials[i]->shaderName() != Material::kMotionVectors) {
                 items.push_back({materials[i], mesh, vertices, renderer->drawMatrix(), subMesh.indexStart,
                                  subMesh.indexCount, subMesh.baseVertex, 1, materials[i]->renderQueue(),
                                  distance(bounds)});

@@ -2,6 +2,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/input/Input.h"
+#include "engine/render/gl/RenderSystem.h"
 
 #include <SDL.h>
 #include <fmt/format.h>
@@ -104,6 +105,9 @@ glm::vec2 WindowSurface::touchToScreen(float x, float y) const {
 void WindowSurface::pumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        if (const auto& listener = RenderSystem::eventListener()) {
+            listener(&event);
+        }
         switch (event.type) {
         case SDL_QUIT:
             quitApplication();

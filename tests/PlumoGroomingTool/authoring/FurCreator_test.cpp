@@ -2,6 +2,7 @@
 #include "PlumoGroomingTool/authoring/FurCreatorExtensions.h"
 #include "PlumoGroomingTool/authoring/GroomAssetFormat.h"
 #include "PlumoGroomingTool/authoring/PaintType.h"
+#include "PlumoGroomingTool/runtime/MeshBaker.h"
 
 #include <cmath>
 #include <fstream>
@@ -230,4 +231,70 @@ TEST_F(FurCreatorTest, SwappingTheFurAssetRemovesTheAuthoringComponent) {
     object.getComponent<FurRenderer>()->furContainer = std::make_shared<FurContainer>();
     runFrames(1);
     EXPECT_EQ(object.getComponent<FurCreator>(), nullptr);
+}
+
+TEST_F(FurCreatorTest, SpacingAndWidthValuesAndPermanentDeletion) {
+    FurCreator& creator = addFurCreator(plumo::test::plane(4, 1.0f), 0.06f);
+    ASSERT_TRUE(runUntilPlaced());
+    GroomContainer& groom = *creator.groomContainer;
+    AddStrandsSequence sequence(creator);
+    struct Case {
+        float spacing, worldScale, expected;
+    };
+    for (const Case c :
+         {Case{0.0007f, 1.0f, 0.0007f}, Case{0.01f, 1.0f, 0.025f}, Case{0.01f, 2.0f, 0.0125f}}) {
+        groom.layers[0]->distanceBetweenStrands = c.spacing;
+        groom.worldScale = c.worldScale;
+        EXPECT_FLOAT_EQ(sequence.getInterpolatedStrandsDistance(), c.expected);
+    }
+    groom.worldScale = 1.0f;
+    EXPECT_FLOAT_EQ(FurCreator::getInterpolatedWidth(0.05f, 0.1f, 15.0f), 0.05f);
+    EXPECT_FLOAT_EQ(FurCreator::getInterpolatedWidth(0.2f, 0.1f, 15.0f), 1.6f);
+
+    // Delete the fur under a dab, twice: the erased strands move, with their grooms, behind the kept ones,
+    // the first batch ahead of the second.
+    const auto& fur = *creator.getFurRenderer()->furContainer;
+    const std::size_t count = fur.layerStrandsList[0]->layerHairStrands.size();
+    creator.painterProperties->brushSize = 0.2f;
+    creator.painterProperties->isNormalIgnored = true;
+    std::vector<std::size_t> deleted;
+    for (const glm::vec3 centre : {glm::vec3(-0.3f, 0.0f, 0.0f), glm::vec3(0.3f, 0.0f, 0.0f)}) {
+        MeshProperties hit;
+        hit.sourceVertex = centre;
+        creator.paintGroom(static_cast<int>(PaintType::DELETE_FUR), hit, centre, centre, false);
+        bool done = false;
+        creator.permanentlyDeleteMaskedStrands([&done] { done = true; });
+        for (int frame = 0; frame < 60 && !done; ++frame) {
+            runFrames(1);
+        }
+        ASSERT_TRUE(done);
+        runFrames(3);
+        deleted.push_back(groom.layers[0]->permanentlyDeletedStrands.size());
+    }
+    ASSERT_GT(deleted[0], 0u);
+    ASSERT_GT(deleted[1], deleted[0]);
+    EXPECT_EQ(fur.layerStrandsList[0]->layerHairStrands.size() + deleted[1], count);
+    EXPECT_EQ(groom.layers[0]->strandsGroomOneToOne.size(), fur.layerStrandsList[0]->layerHairStrands.size());
+    const auto strands = groom.layers[0]->permanentlyDeletedStrands.get();
+    const auto& vertices = creator.getFurRenderer()->meshBaker->sourceMesh->vertices();
+    for (std::size_t i = 0; i < strands->size(); ++i) {
+        const HairStrand& s = (*strands)[i];
+        const float x = vertices[static_cast<std::size_t>(s.triangles.x)].x * s.barycentricCoordinates.x +
+                        vertices[static_cast<std::size_t>(s.triangles.y)].x * s.barycentricCoordinates.y +
+                        vertices[static_cast<std::size_t>(s.triangles.z)].x * s.barycentricCoordinates.z;
+        EXPECT_EQ(x < 0.0f, i < deleted[0]) << i;
+    }
+}
+
+TEST_F(FurCreatorTest, LeavingTheWindBrushSwitchesToHeightOnlyFromTheWindBrush) {
+    FurCreator& creator = addFurCreator(plumo::test::plane(2, 1.0f), 0.2f);
+    creator.getFurRenderer()->drawWindContribution = true;
+    creator.painterProperties->type = static_cast<int>(PaintType::RAISE);
+    FurCreatorExtensions::clearWindSelection(creator);
+    EXPECT_EQ(creator.painterProperties->type, static_cast<int>(PaintType::RAISE));
+    EXPECT_TRUE(creator.getFurRenderer()->drawWindContribution);
+    creator.painterProperties->type = static_cast<int>(PaintType::WIND_MAX_DISTANCE);
+    FurCreatorExtensions::clearWindSelection(creator);
+    EXPECT_EQ(creator.painterProperties->type, static_cast<int>(PaintType::HEIGHT));
+    EXPECT_FALSE(creator.getFurRenderer()->drawWindContribution);
 }

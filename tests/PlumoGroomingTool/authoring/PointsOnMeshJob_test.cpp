@@ -76,6 +76,19 @@ TEST(PointsOnMeshJob, KeepsSpacingAndIsRepeatable) {
     ASSERT_TRUE(finish(second));
     EXPECT_EQ(first.createdHairStrands, second.createdHairStrands);
     EXPECT_EQ(first.createdStrandGrooms, std::vector<StrandGroom>(first.output.size(), StrandGroom::zero()));
+
+    // Another seed: another scatter, as well spaced.
+    PointsOnMeshJob seeded;
+    seeded.mesh = mesh;
+    seeded.distanceBetweenStrands = 0.05f;
+    seeded.seed = 7.0f;
+    ASSERT_TRUE(finish(seeded));
+    EXPECT_NE(seeded.createdHairStrands, first.createdHairStrands);
+    for (std::size_t i = 0; i < seeded.output.size(); ++i) {
+        for (std::size_t j = i + 1; j < seeded.output.size(); ++j) {
+            ASSERT_GT(glm::distance(seeded.output[i].pos, seeded.output[j].pos), 0.05f);
+        }
+    }
 }
 
 TEST(PointsOnMeshJob, MaskKeepsStrandsOffTheDarkSide) {

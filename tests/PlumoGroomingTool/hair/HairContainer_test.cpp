@@ -87,8 +87,9 @@ TEST_F(HairContainerTest, UnskinnedImportNeverUsesTheLastUvEntry) {
 }
 
 TEST_F(HairContainerTest, SkinnedImportBindsEachStrandToTheNearestTriangle) {
-    // Triangle 0 lies in the y = 0 plane, normal up, tangent along x; triangle 1 is far away. The target
-    // stands at x = 2, so the curves (world space) are shifted with it.
+    // Triangle 0 lies in the y = 0 plane, normal up, its first edge along z (the mesh's tangents, along x,
+    // play no part); triangle 1 is far away. The target stands at x = 2, so the curves (world space) are
+    // shifted with it.
     auto mesh = std::make_shared<engine::Mesh>("triangles");
     mesh->setVertices({{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {5, 5, 5}, {5, 6, 5}, {6, 5, 5}});
     mesh->setNormals(std::vector<glm::vec3>(6, {0, 1, 0}));
@@ -112,10 +113,11 @@ TEST_F(HairContainerTest, SkinnedImportBindsEachStrandToTheNearestTriangle) {
     EXPECT_FLOAT_EQ(container->objectScaleAtSkinning, 1.0f);
     ASSERT_EQ(container->hairStrandPoints.size(), 3u);
 
-    // surface = 0.5 a + 0.25 b + 0.25 c; frame (tangent x, normal y, cross z). Point 1 leans 45° from the
-    // normal toward +x (a turn about −z), point 2 lies along −x (a quarter turn about +z).
+    // surface = 0.5 a + 0.25 b + 0.25 c; frame: tangent +z (the edge a → b), normal +y, their cross product
+    // −x. Point 1 leans 45° from the normal toward world +x, in frame coordinates (0, ½√2, −½√2): a turn of
+    // π/4 about frame −x. Point 2 lies along world −x, frame (0, 0, 1): a quarter turn about frame +x.
     const glm::vec3 rotations[3] = {
-        {0, 0, 0}, {0, 0, -glm::quarter_pi<float>()}, {0, 0, glm::half_pi<float>()}};
+        {0, 0, 0}, {-glm::quarter_pi<float>(), 0, 0}, {glm::half_pi<float>(), 0, 0}};
     const float distances[3] = {0.3f, std::sqrt(0.18f), 0.5f};
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);

@@ -1,5 +1,7 @@
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
 #include "PlumoGroomingTool/Shader/FurMaterials.h"
+#include "PlumoGroomingTool/Shader/VerletStrandSolver.h"
+#include "PlumoGroomingTool/authoring/FurCreator.h"
 #include "PlumoGroomingTool/hair/HairContainer.h"
 #include "PlumoGroomingTool/hair/HairRenderer.h"
 #include "PlumoGroomingTool/runtime/FurContainer.h"
@@ -8,6 +10,7 @@
 #include "PlumoGroomingTool/simulation/VerletNode.h"
 #include "PlumoGroomingTool/simulation/VerletSimulationSettings.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/gpu/ComputeKernel.h"
 #include "engine/gpu/ComputeShader.h"
 #include "engine/gpu/KernelBindings.h"
@@ -231,6 +234,50 @@ TEST_F(HairRendererTest, GravityBendsFreePointsDownAndKeepsSegmentLengths) {
     expectNear(strip[7], later[7].position);
 }
 
+TEST_F(HairRendererTest, StrandsSteppedSideBySideMatchTheOneStrandSolver) {
+    // 20 strands: one full batch and a partial one, each bent its own way.
+    std::vector<glm::vec3> positions;
+    for (int s = 0; s < 20; ++s) {
+        const float turn = 0.3f * static_cast<float>(s);
+        for (int i = 0; i < 9; ++i) {
+            const float t = 0.08f * static_cast<float>(i);
+            positions.push_back({0.1f * s + t * std::cos(turn), 1.0f + t * std::sin(turn), t * t});
+        }
+    }
+    engine::GameObject& object = engine::GameObject::create("hairy");
+    HairRenderer& hair = addHair(object, HairContainer::createFromAlembicWithoutSkinning(positions, 9, {}));
+    VerletSimulationSettings& motion = *hair.settings->verletSimulationSettings;
+    motion.gravity = {0.3f, -9.81f, 0.0f};
+    motion.stiffnessRoot = 2.0f;
+    motion.stiffnessTip = 0.5f;
+    motion.drag = 0.1f;
+    motion.constraintIterations = 3;
+    runFrames(1); // initialises the nodes at rest and steps them once
+
+    VerletStrandSolver reference;
+    reference.gravity = motion.gravity;
+    reference.decay = 1.0f - motion.drag;
+    reference.deltaTime = engine::Time::smoothDeltaTime();
+    reference.iterations = 3;
+    reference.stepSize = 1.0f / 3.0f;
+    reference.stiffnessRoot = motion.stiffnessRoot;
+    reference.stiffnessTip = motion.stiffnessTip;
+    const auto simulated = nodes(hair);
+    for (std::size_t s = 0; s < 20; ++s) {
+        SCOPED_TRACE(s);
+        std::vector<VerletNode> expected;
+        std::vector<VerletRestPosition> rest;
+        for (std::size_t i = 0; i < 9; ++i) {
+            expected.push_back(VerletNode::atRest(positions[s * 9 + i]));
+            rest.push_back({positions[s * 9 + i], static_cast<float>(i) / 8.0f, glm::vec3(0.0f), 0.0f});
+        }
+        reference.solve(expected, rest);
+        for (std::size_t i = 0; i < 9; ++i) {
+            expectNear(simulated[s * 9 + i].position, expected[i].position, 1e-4f);
+        }
+    }
+}
+
 TEST_F(HairRendererTest, SphereColliderKeepsSimulatedPointsOutside) {
     engine::GameObject& ball = engine::GameObject::create("ball");
     ball.transform().setPosition({0.05f, 0.55f, 0.0f});
@@ -254,14 +301,53 @@ TEST_F(HairRendererTest, SphereColliderKeepsSimulatedPointsOutside) {
     EXPECT_LT(simulated[9].position.x, -0.05f) << "the strand was pushed aside, away from the centre";
 }
 
+TEST_F(HairRendererTest, SkinnedPointsDrapeOverTheirSourceMeshInsteadOfFallingThroughIt) {
+    // Strands leave the top of the head sideways; gravity pulls them down across the sphere.
+    const plumo::test::SkinnedHead head = plumo::test::createSkinnedHead();
+    std::vector<glm::vec3> points;
+    for (int s = 0; s < 4; ++s) {
+        for (int i = 0; i < 12; ++i) {
+            points.push_back(
+                glm::vec3(0.06f * static_cast<float>(i), 0.5f, 0.05f * static_cast<float>(s - 2)));
+        }
+    }
+    auto container = HairContainer::createFromAlembicAndSkin(points, 12, *head.object);
+    ASSERT_NE(container, nullptr);
+    for (const bool collide : {false, true}) {
+        SCOPED_TRACE(collide ? "colliding with the head" : "without collisions");
+        head.object->setActive(false);
+        if (HairRenderer* old = head.object->getComponent<HairRenderer>()) {
+            old->setEnabled(false);
+        }
+        HairRenderer& hair = addHair(*head.object, container);
+        VerletSimulationSettings& motion = *hair.settings->verletSimulationSettings;
+        motion.gravity = {0.0f, -9.81f, 0.0f};
+        motion.stiffnessRoot = motion.stiffnessTip = 0.0f;
+        motion.collideWithSourceMesh = collide;
+        runSeconds(1.5f);
+        float deepest = 1.0f;
+        for (const VerletNode& node : nodes(hair)) {
+            deepest = std::min(deepest, glm::length(node.position));
+        }
+        if (collide) {
+            EXPECT_GT(deepest, 0.45f) << "no point sinks into the head";
+        } else {
+            EXPECT_LT(deepest, 0.4f) << "the points fall through the head";
+        }
+    }
+}
+
 TEST_F(HairRendererTest, ANewAssetRebuildsEverythingForIt) {
     engine::GameObject& object = engine::GameObject::create("hairy");
     HairRenderer& hair = addHair(object, strands(10, 4, {0, 1, 0}));
     hair.settings->verletSimulationSettings->enableMovement = false;
+    object.addComponent<FurCreator>().setEnabled(false);
     runFrames(1);
     auto other = strands(5, 6, {1, 0, 0});
     hair.hairContainer = other;
     runFrames(1);
+    EXPECT_EQ(object.getComponent<FurCreator>(), nullptr)
+        << "the authoring component went with the old asset";
     EXPECT_EQ(hair.hairContainerID, other->id);
     EXPECT_EQ(hair.renderersController.hairMesh->vertexCount(), 60);
     EXPECT_EQ(hair.renderersController.hairMesh->indexCount(), 5 * 5 * 6);

@@ -4,6 +4,7 @@
 #include "PlumoGroomingTool/simulation/VerletRestPosition.h"
 #include "PlumoGroomingTool/simulation/VerletSimulation.h"
 #include "engine/gpu/ComputeShader.h"
+#include "engine/render/gl/Graphics.h"
 
 #include <cstring>
 #include <glm/gtx/transform.hpp>
@@ -140,6 +141,7 @@ TEST_F(FurRendererRangesTest, RangesWriteTheSameFurAsSingleInvocations) {
         fast.gameObject().setActive(false);
         reference.gameObject().setActive(false);
     }
+    engine::Graphics::clearQueue(); // the indirect draws of the alpha-sorted fur are never rendered here
 }
 
 TEST_F(FurRendererRangesTest, ColoursAndTextureCoordinatesFollowAChangeOfTheStrands) {

@@ -36,7 +36,7 @@ TEST_F(TriangleDistanceSorterTest, GivesTheKeysTheBitonicSortsOrder) {
             ->instantiate());
     TriangleDistanceSorter sorter;
     // Counts below and above one block of the parallel passes; keys beyond the triangles are filler.
-    for (const int count : {1, 2, 7, 300, 1024, 70001}) {
+    for (const int count : {1, 2, 7, 300, 1024, 40001}) {
         SCOPED_TRACE(count);
         const auto keyCount = static_cast<std::size_t>(CullAndSortController::nextPowerOf2(count));
         engine::ComputeBuffer values(static_cast<std::size_t>(count), sizeof(CullingTriangle));

@@ -111,6 +111,46 @@ TEST_P(VerletLaneSolverTest, MatchesTheStrandSolver) {
     EXPECT_GT(moved, 0.01f); // the fixture really bends the strands
 }
 
+TEST_P(VerletLaneSolverTest, FollowersMatchTheStrandSolver) {
+    // Every third strand a guide: the lanes move the strands one and two places behind each guide.
+    const Case& c = GetParam();
+    solver.fixedNodes = c.fixedNodes;
+    solver.forwardCollision = c.forward;
+    solver.field = c.field ? &field : nullptr;
+    grow(3 * c.strands);
+    constexpr std::size_t STRIDE = 3 * POINTS;
+    for (std::size_t g = 0; g < c.strands; ++g) {
+        solver.solve(std::span(nodes).subspan(g * STRIDE, POINTS),
+                     std::span<const VerletRestPosition>(rest).subspan(g * STRIDE, POINTS));
+    }
+    std::vector<VerletNode> reference = nodes;
+    for (std::size_t g = 0; g < c.strands; ++g) {
+        for (std::size_t behind = 1; behind < 3; ++behind) {
+            solver.follow(
+                std::span(reference).subspan(g * STRIDE + behind * POINTS, POINTS),
+                std::span<const VerletRestPosition>(rest).subspan(g * STRIDE + behind * POINTS, POINTS),
+                std::span<const VerletNode>(reference).subspan(g * STRIDE, POINTS),
+                std::span<const VerletRestPosition>(rest).subspan(g * STRIDE, POINTS));
+        }
+    }
+    for (std::size_t first = 0; first < c.strands; first += VerletLaneSolver::MAX_STRANDS) {
+        for (std::size_t behind = 1; behind < 3; ++behind) {
+            VerletLaneSolver::follow(solver, nodes.data() + first * STRIDE, rest.data() + first * STRIDE,
+                                     POINTS, STRIDE, behind * POINTS,
+                                     std::min(VerletLaneSolver::MAX_STRANDS, c.strands - first));
+        }
+    }
+    for (std::size_t n = 0; n < nodes.size(); ++n) {
+        SCOPED_TRACE(n);
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(nodes[n].position[axis], reference[n].position[axis], TOLERANCE);
+            EXPECT_NEAR(nodes[n].previousPosition[axis], reference[n].previousPosition[axis], TOLERANCE);
+        }
+        EXPECT_EQ(nodes[n].pinned, reference[n].pinned);
+        EXPECT_FLOAT_EQ(nodes[n].restLength, reference[n].restLength);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, VerletLaneSolverTest,
                          ::testing::Values(Case{"collidersAndField", 0, true, true, 16},
                                            Case{"partialBatch", 0, true, true, 13},

@@ -189,3 +189,16 @@ TEST(ComputeBuffer, AppendViewStopsAtCapacity) {
     EXPECT_EQ(buffer.counterValue(), 3u);
     EXPECT_EQ(buffer.getData<int>(), (std::vector<int>{0, 10, 11}));
 }
+
+TEST(ComputeBuffer, AppendAllWritesABatchAndStopsAtCapacity) {
+    ComputeBuffer buffer(5, sizeof(int), ComputeBufferType::Append);
+    buffer.setCounterValue(1);
+    auto view = buffer.appendView<int>();
+    const int first[] = {10, 11};
+    const int second[] = {12, 13, 14};
+    EXPECT_EQ(view.appendAll(first), 2u);
+    EXPECT_EQ(view.appendAll(second), 2u); // only two fit
+    EXPECT_EQ(view.appendAll(first), 0u);
+    EXPECT_EQ(buffer.counterValue(), 5u);
+    EXPECT_EQ(buffer.getData<int>(), (std::vector<int>{0, 10, 11, 12, 13}));
+}

@@ -1,0 +1,521 @@
+#include "GroomEditor.h"
+
+#include "PlumoGroomingTool/authoring/AddStrandsSequence.h"
+#include "PlumoGroomingTool/authoring/FurCreator.h"
+#include "PlumoGroomingTool/authoring/FurCreatorExtensions.h"
+#include "PlumoGroomingTool/authoring/PaintType.h"
+#include "PlumoGroomingTool/authoring/PainterUtils.h"
+#include "PlumoGroomingTool/authoring/SceneDisk.h"
+#include "PlumoGroomingTool/runtime/FurContainer.h"
+#include "PlumoGroomingTool/runtime/FurRenderer.h"
+#include "PlumoGroomingTool/runtime/MeshBaker.h"
+#include "engine/assets/GltfLoader.h"
+#include "engine/core/Application.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/gl/Light.h"
+#include "engine/render/gl/RenderSystem.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <array>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <fmt/format.h>
+#include <fstream>
+#include <functional>
+#include <imgui.h>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using namespace PlumoGroomingTool;
+
+constexpr int kHeadlessDefaultFrames = 600;
+constexpr std::array<const char*, PAINT_TYPE_COUNT> kBrushNames = {"DIRECTION_ROOT",
+                                                                   "HEIGHT",
+                                                                   "RAISE",
+                                                                   "MASK",
+                                                                   "ADD_FUR",
+                                                                   "DELETE_FUR",
+                                                                   "WIND_MAX_DISTANCE",
+                                                                   "CLUMPING_MASK",
+                                                                   "DIRECTION_BEND",
+                                                                   "DIRECTION_ORIENTATION",
+                                                                   "TWIST",
+                                                                   "RESET",
+                                                                   "ATTRACT",
+                                                                   "SMOOTH",
+                                                                   "WIDTH",
+                                                                   "COLOR_OVERRIDE"};
+
+/// One timed input event of a replay.
+struct ReplayEvent {
+    nlohmann::json event;
+};
+
+/// The editor's per-frame logic: orbit camera, brush strokes from the primary pointer, undo and redo, the
+/// panels, saving, and replayed input.
+class EditorController : public engine::Component {
+public:
+    FurCreator* creator = nullptr;
+    engine::Camera* camera = nullptr;
+    SceneDisk* disk = nullptr;
+    glm::vec3 center{0.0f};
+    float radius = 1.0f;
+    float yaw = 0.0f;
+    float pitch = 20.0f;
+    std::filesystem::path furPath;
+    std::multimap<int, nlohmann::json> replay;
+    bool windowed = false;
+    int status = 0;
+    std::string notice;
+
+    void update() override {
+        handleReplay();
+        feedImGui();
+        ImGui::NewFrame();
+        drawPanels();
+        handleKeys();
+        if (!ImGui::GetIO().WantCaptureMouse) {
+            paint();
+        } else if (disk != nullptr) {
+            disk->hide();
+        }
+        placeCamera();
+        ImGui::Render();
+    }
+
+    void undo() {
+        UndoRecorder& recorder = creator->undoRecorder;
+        creator->groomContainer->waitForReadbacks();
+        recorder.snapshotForRedo(creator->groomContainer.get());
+        if (recorder.undoEntries.contains(recorder.undoIndex - 1)) {
+            recorder.undoIndex -= 1;
+            creator->pushUndo();
+            notice = fmt::format("Undo (position {})", recorder.undoIndex);
+        }
+    }
+
+    void redo() {
+        UndoRecorder& recorder = creator->undoRecorder;
+        if (recorder.undoEntries.contains(recorder.undoIndex + 1)) {
+            recorder.undoIndex += 1;
+            creator->pushUndo();
+            notice = fmt::format("Redo (position {})", recorder.undoIndex);
+        }
+    }
+
+    void save() {
+        FurCreatorExtensions::finalizeGroom(*creator, [] { engine::Application::current()->runFrames(1); });
+        const engine::Status saved = FurCreatorExtensions::saveFurContainer(*creator, furPath);
+        notice = saved ? fmt::format("Saved {}", furPath.string()) : saved.error();
+        if (!saved) {
+            status = 1;
+        }
+        engine::Log::info(notice);
+    }
+
+private:
+    void handleReplay() {
+        const int frame = engine::Time::frameCount();
+        const auto [begin, end] = replay.equal_range(frame);
+        for (auto it = begin; it != end; ++it) {
+            const nlohmann::json& e = it->second;
+            const auto at = [&e](const char* key) {
+                return glm::vec2(e[key][0].get<float>(), e[key][1].get<float>());
+            };
+            if (e.contains("down")) {
+                engine::Input::pointerDown(at("down"));
+            } else if (e.contains("move")) {
+                engine::Input::pointerMove(at("move"));
+            } else if (e.contains("up")) {
+                engine::Input::pointerUp(at("up"));
+            } else if (e.contains("brush")) {
+                for (int i = 0; i < PAINT_TYPE_COUNT; ++i) {
+                    if (e["brush"] == kBrushNames[static_cast<std::size_t>(i)]) {
+                        creator->painterProperties->type = i;
+                    }
+                }
+                creator->painterProperties->brushSize =
+                    e.value("radius", creator->painterProperties->brushSize);
+                creator->painterProperties->painterMagnitudeIntensity =
+                    e.value("intensity", creator->painterProperties->painterMagnitudeIntensity);
+            } else if (e.value("key", "") == "ctrl+z") {
+                undo();
+            } else if (e.value("key", "") == "ctrl+y") {
+                redo();
+            } else if (e.contains("screenshot")) {
+                screenshots_.push_back(e["screenshot"].get<std::string>());
+            } else if (e.value("save", false)) {
+                save();
+            } else if (e.value("quit", false)) {
+                engine::Application::current()->quit(status);
+            }
+        }
+        // A screenshot asked for in the previous frame shows that frame, panels included.
+        for (const std::string& path : pendingShots_) {
+            engine::RenderSystem::savePng(path);
+        }
+        pendingShots_ = std::move(screenshots_);
+        screenshots_.clear();
+    }
+
+    void feedImGui() {
+        ImGuiIO& io = ImGui::GetIO();
+        const glm::ivec2 size = engine::RenderSystem::screenSize();
+        if (windowed) {
+            ImGui_ImplSDL2_NewFrame();
+        } else {
+            io.DisplaySize = ImVec2(static_cast<float>(size.x), static_cast<float>(size.y));
+            io.DeltaTime = std::max(engine::Time::unscaledDeltaTime(), 1e-4f);
+        }
+        // The pointer comes from the engine's input, so injected pointer events reach the panels too.
+        const glm::vec2 pointer = engine::Input::mousePosition();
+        io.MousePos = ImVec2(pointer.x, static_cast<float>(size.y) - pointer.y);
+        io.MouseDown[0] = engine::Input::getMouseButton(0);
+        ImGui_ImplOpenGL3_NewFrame();
+    }
+
+    void handleKeys() {
+        const ImGuiIO& io = ImGui::GetIO();
+        if (io.WantTextInput) {
+            return;
+        }
+        if (io.KeyCtrl && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Z))) {
+            undo();
+        }
+        if (io.KeyCtrl && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Y))) {
+            redo();
+        }
+        if (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_S)) {
+            save();
+        }
+        const float step = 90.0f * engine::Time::unscaledDeltaTime();
+        yaw += ImGui::IsKeyDown(ImGui::GetKeyIndex(ImGuiKey_LeftArrow))    ? -step
+               : ImGui::IsKeyDown(ImGui::GetKeyIndex(ImGuiKey_RightArrow)) ? step
+                                                                           : 0.0f;
+        pitch += ImGui::IsKeyDown(ImGui::GetKeyIndex(ImGuiKey_UpArrow))     ? step
+                 : ImGui::IsKeyDown(ImGui::GetKeyIndex(ImGuiKey_DownArrow)) ? -step
+                                                                            : 0.0f;
+        pitch = std::clamp(pitch, -85.0f, 85.0f);
+    }
+
+    void paint() {
+        FurRenderer* renderer = creator->getFurRenderer();
+        if (renderer == nullptr || !renderer->meshBaker || creator->IsFurStrandsProgressVisible()) {
+            return;
+        }
+        const glm::vec2 pointer = engine::Input::mousePosition();
+        const std::optional<MeshProperties> hit =
+            renderer->meshBaker->rayCast(camera->screenPointToRay(pointer));
+        PainterProperties& brush = *creator->painterProperties;
+        if (!hit) {
+            disk->hide();
+            if (engine::Input::getMouseButtonUp(0)) {
+                endStroke();
+            }
+            return;
+        }
+        disk->setup(hit->sourceVertex, hit->sourceNormal, brush.brushSize,
+                    brush.brushSize * (1.0f - brush.brushFalloff), brush.brushOpacity);
+        if (engine::Input::getMouseButtonDown(0)) {
+            // Each stroke is one undo step: the snapshot holds the grooms from before it.
+            creator->groomContainer->waitForReadbacks();
+            creator->undoRecorder.appendUndo(creator->groomContainer.get());
+            strokeStart_ = hit->sourceVertex;
+            previous_ = hit->sourceVertex;
+            stroking_ = true;
+        }
+        if (stroking_ && engine::Input::getMouseButton(0)) {
+            creator->paintGroom(brush.type, *hit, previous_, strokeStart_,
+                                brush.type == static_cast<int>(PaintType::SMOOTH));
+            previous_ = hit->sourceVertex;
+        }
+        if (engine::Input::getMouseButtonUp(0)) {
+            endStroke();
+        }
+    }
+
+    void endStroke() {
+        if (stroking_) {
+            stroking_ = false;
+            creator->copyBuffersToNative();
+        }
+    }
+
+    void placeCamera() {
+        const glm::vec3 direction(std::sin(glm::radians(yaw)) * std::cos(glm::radians(pitch)),
+                                  std::sin(glm::radians(pitch)),
+                                  std::cos(glm::radians(yaw)) * std::cos(glm::radians(pitch)));
+        camera->transform().setPosition(center + direction * radius * 2.6f);
+        camera->transform().lookAt(center);
+    }
+
+    void drawPanels() {
+        PainterProperties& brush = *creator->painterProperties;
+        GroomContainer& groom = *creator->groomContainer;
+        ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
+        ImGui::SetNextWindowSize(ImVec2(300, 330), ImGuiCond_FirstUseEver);
+        ImGui::Begin("Brush");
+        ImGui::Combo("kind", &brush.type, kBrushNames.data(), PAINT_TYPE_COUNT);
+        ImGui::SliderFloat("size", &brush.brushSize, 0.005f, 1.0f);
+        ImGui::SliderFloat("opacity", &brush.brushOpacity, 0.0f, 1.0f);
+        ImGui::SliderFloat("falloff", &brush.brushFalloff, 0.0f, 1.0f);
+        ImGui::SliderFloat("intensity", &brush.painterMagnitudeIntensity, 0.0f, 1.0f);
+        ImGui::SliderFloat("clump intensity", &brush.clumpMaskIntensity, 0.0f, 1.0f);
+        ImGui::SliderFloat("twist", &brush.twistAmount, -2.0f, 2.0f);
+        ImGui::ColorEdit3("colour", &brush.overrideColor.r);
+        ImGui::Checkbox("ignore normals", &brush.isNormalIgnored);
+        ImGui::Checkbox("all layers", &brush.isGroomAllLayerAtOnce);
+        if (ImGui::Button("Flood")) {
+            creator->groomContainer->waitForReadbacks();
+            creator->undoRecorder.appendUndo(&groom);
+            creator->flood();
+            creator->copyBuffersToNative();
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Smooth all")) {
+            const int kind = brush.type;
+            brush.type = static_cast<int>(PaintType::SMOOTH);
+            creator->flood();
+            brush.type = kind;
+        }
+        if (ImGui::Button("Undo (Ctrl+Z)")) {
+            undo();
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Redo (Ctrl+Y)")) {
+            redo();
+        }
+        if (ImGui::Button("Save (Ctrl+S)")) {
+            save();
+        }
+        ImGui::SliderFloat("yaw", &yaw, -180.0f, 180.0f);
+        ImGui::SliderFloat("pitch", &pitch, -85.0f, 85.0f);
+        ImGui::TextUnformatted(notice.c_str());
+        ImGui::End();
+
+        ImGui::SetNextWindowPos(ImVec2(8, 346), ImGuiCond_FirstUseEver);
+        ImGui::SetNextWindowSize(ImVec2(300, 260), ImGuiCond_FirstUseEver);
+        ImGui::Begin("Layers");
+        const FurRenderer* renderer = creator->getFurRenderer();
+        for (int i = 0; i < static_cast<int>(groom.layers.size()); ++i) {
+            GroomLayer& layer = *groom.layers[static_cast<std::size_t>(i)];
+            ImGui::PushID(i);
+            const int strands =
+                renderer && renderer->furContainer ? renderer->furContainer->getLayerStrandsCount(i) : 0;
+            if (ImGui::RadioButton(fmt::format("layer {} ({} strands)", i, strands).c_str(),
+                                   groom.activeLayerIndex == i)) {
+                creator->setActiveLayerIndex(i);
+            }
+            ImGui::SameLine();
+            if (ImGui::SmallButton(layer.isHidden ? "show" : "hide")) {
+                creator->hideOrShowLayer(i);
+            }
+            ImGui::PopID();
+        }
+        if (creator->IsFurStrandsProgressVisible()) {
+            ImGui::TextUnformatted("Placing strands...");
+        } else {
+            if (ImGui::Button("Add layer")) {
+                creator->addLayer();
+            }
+            ImGui::SameLine();
+            if (ImGui::Button("Duplicate")) {
+                creator->duplicateLayer(groom.activeLayerIndex);
+            }
+            ImGui::SameLine();
+            if (groom.layers.size() > 1 && ImGui::Button("Delete")) {
+                creator->deleteLayer(groom.activeLayerIndex);
+            }
+            if (const auto layer = groom.getActiveLayer()) {
+                ImGui::SliderFloat("spacing", &layer->distanceBetweenStrands, 0.002f, 0.05f, "%.4f");
+                if (ImGui::SliderFloat("max height", &layer->maxHeight, 0.1f, 4.0f) |
+                    ImGui::SliderFloat("max width", &layer->maxWidth, 0.001f, 0.2f)) {
+                    creator->UpdateRuntimeLayerEdit(groom.activeLayerIndex);
+                }
+                if (ImGui::Button("Re-scatter")) {
+                    creator->addStrands();
+                }
+                ImGui::Text("clump levels: %d", static_cast<int>(layer->clumpModifiers.size()));
+                for (int c = 0; c < static_cast<int>(layer->clumpModifiers.size()); ++c) {
+                    ImGui::PushID(100 + c);
+                    ImGui::Text("level %d: spacing %.4f", c,
+                                layer->clumpModifiers[static_cast<std::size_t>(c)]->clumpsSpacing);
+                    ImGui::SameLine();
+                    if (ImGui::SmallButton("remove")) {
+                        creator->removeClumpModifier(c);
+                    }
+                    ImGui::PopID();
+                }
+                if (ImGui::Button("Add clump level")) {
+                    creator->addClump();
+                }
+            }
+        }
+        ImGui::End();
+    }
+
+    glm::vec3 strokeStart_{0.0f};
+    glm::vec3 previous_{0.0f};
+    bool stroking_ = false;
+    std::vector<std::string> screenshots_;
+    std::vector<std::string> pendingShots_;
+};
+
+std::optional<std::multimap<int, nlohmann::json>> readReplay(const std::filesystem::path& file) {
+    std::multimap<int, nlohmann::json> events;
+    if (file.empty()) {
+        return events;
+    }
+    try {
+        std::ifstream in(file);
+        if (!in) {
+            throw std::runtime_error("it cannot be opened");
+        }
+        const nlohmann::json list = nlohmann::json::parse(in);
+        for (const auto& e : list) {
+            events.emplace(e.at("frame").get<int>(), e);
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "error: cannot read the replay " << file.string() << ": " << error.what() << "\n";
+        return std::nullopt;
+    }
+    return events;
+}
+
+} // namespace
+
+int GroomEditor::run(const Options& options) {
+    auto replay = readReplay(options.replay);
+    if (!replay) {
+        return 1;
+    }
+    auto model = engine::GltfLoader::load(options.model);
+    if (!model) {
+        std::cerr << "error: cannot load " << options.model.string() << ": " << model.error() << "\n";
+        return 1;
+    }
+    auto fur = std::make_shared<FurContainer>();
+    auto groom = std::make_shared<GroomContainer>();
+    const bool existing = std::filesystem::exists(options.fur);
+    if (existing) {
+        if (const engine::Status status = fur->loadFromFile(options.fur); !status) {
+            std::cerr << "error: " << status.error() << "\n";
+            return 1;
+        }
+        if (const engine::Status status =
+                groom->loadFromFile(FurCreatorExtensions::groomPathFor(options.fur), *fur);
+            !status) {
+            std::cerr << "error: " << status.error() << "\n";
+            return 1;
+        }
+    } else {
+        groom->layers[0]->distanceBetweenStrands = 0.004f;
+    }
+
+    bool headless = options.headless || !engine::RenderSystem::hasDisplay();
+    auto started = engine::RenderSystem::start(
+        {.headless = headless, .width = 1024, .height = 768, .title = "plumo-groom edit"});
+    if (!started) {
+        std::cerr << "error: " << started.error << "\n";
+        return 1;
+    }
+    engine::ApplicationConfig config;
+    config.headless = headless;
+    if (options.frames > 0 || headless) {
+        config.maxFrames = options.frames > 0 ? options.frames : kHeadlessDefaultFrames;
+    }
+    int status = 0;
+    {
+        engine::Application app(config);
+        engine::GameObject& root = model->instantiate();
+        engine::GameObject* object = PainterUtils::findMeshObject(root);
+        if (object == nullptr) {
+            std::cerr << "error: " << options.model.string() << " has no mesh to put fur on\n";
+            engine::RenderSystem::stop();
+            return 1;
+        }
+        object->setActive(false);
+        auto& renderer = object->addComponent<FurRenderer>();
+        renderer.furContainer = fur;
+        auto& creator = object->addComponent<FurCreator>();
+        creator.groomContainer = groom;
+        creator.painterProperties = groom->painterProperties();
+        object->setActive(true);
+        // The fur takes its colour from the model's own texture.
+        const auto* source = renderer.CurrentRenderer();
+        const auto sourceMaterial = source != nullptr ? source->sharedMaterial() : nullptr;
+        if (sourceMaterial && renderer.material) {
+            auto texture = sourceMaterial->getTexture("_BaseMap");
+            renderer.material->setTexture("_MainColorTexture",
+                                          texture ? texture : sourceMaterial->mainTexture());
+        }
+
+        engine::GameObject& eye = engine::GameObject::create("Main Camera");
+        eye.setTag("MainCamera");
+        auto& camera = eye.addComponent<engine::Camera>();
+        engine::GameObject& sun = engine::GameObject::create("light");
+        sun.transform().setForward(glm::normalize(glm::vec3(-0.3f, -0.7f, -0.6f)));
+        sun.addComponent<engine::Light>();
+
+        auto& editor = engine::GameObject::create("editor").addComponent<EditorController>();
+        editor.creator = &creator;
+        editor.camera = &camera;
+        editor.disk = &SceneDisk::createDisk("BrushDisk");
+        editor.disk->gameObject().setActive(true);
+        editor.disk->hide();
+        editor.furPath = options.fur;
+        editor.replay = std::move(*replay);
+        editor.windowed = !headless;
+        if (source != nullptr) {
+            editor.center = source->bounds().center;
+            editor.radius = std::max(glm::length(source->bounds().extents), 1e-3f);
+        }
+        camera.nearClipPlane = editor.radius * 0.05f;
+        camera.farClipPlane = editor.radius * 10.0f;
+
+        IMGUI_CHECKVERSION();
+        ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;
+        ImGui::StyleColorsDark();
+        if (!headless) {
+            ImGui_ImplSDL2_InitForOpenGL(SDL_GL_GetCurrentWindow(), SDL_GL_GetCurrentContext());
+            engine::RenderSystem::setEventListener([](const void* event) {
+                const auto* sdl = static_cast<const SDL_Event*>(event);
+                // The pointer reaches the panels through the engine's input; keys and the wheel come from
+                // here.
+                if (sdl->type != SDL_MOUSEMOTION && sdl->type != SDL_MOUSEBUTTONDOWN &&
+                    sdl->type != SDL_MOUSEBUTTONUP) {
+                    ImGui_ImplSDL2_ProcessEvent(sdl);
+                }
+            });
+        }
+        ImGui_ImplOpenGL3_Init("#version 330");
+        engine::RenderSystem::setOverlay(
+            [](glm::ivec2) { ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData()); });
+
+        status = app.run();
+        status = std::max(status, editor.status);
+
+        engine::RenderSystem::setOverlay({});
+        engine::RenderSystem::setEventListener({});
+        ImGui_ImplOpenGL3_Shutdown();
+        if (!headless) {
+            ImGui_ImplSDL2_Shutdown();
+        }
+        ImGui::DestroyContext();
+    }
+    engine::RenderSystem::stop();
+    return status;
+}

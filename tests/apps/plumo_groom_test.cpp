@@ -1,0 +1,322 @@
+#include "PlumoGroomingTool/authoring/GroomContainer.h"
+#include "PlumoGroomingTool/runtime/FurContainer.h"
+#include "engine/assets/GltfLoader.h"
+#include "engine/assets/ImageLoader.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/gl/FrameCapture.h"
+#include "support/Process.h"
+#include "support/TestWorld.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fmt/format.h>
+#include <fstream>
+#include <glm/glm.hpp>
+#include <glm/gtc/constants.hpp>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+using plumo::test::runProgram;
+
+namespace {
+
+std::string base64(const std::vector<std::uint8_t>& bytes) {
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::uint32_t n = (static_cast<std::uint32_t>(bytes[i]) << 16) |
+                                (i + 1 < bytes.size() ? static_cast<std::uint32_t>(bytes[i + 1]) << 8 : 0u) |
+                                (i + 2 < bytes.size() ? static_cast<std::uint32_t>(bytes[i + 2]) : 0u);
+        text += kDigits[(n >> 18) & 63];
+        text += kDigits[(n >> 12) & 63];
+        text += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
+        text += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+    }
+    return text;
+}
+
+template <class T>
+void append(std::vector<std::uint8_t>& bytes, const std::vector<T>& values) {
+    const auto* raw = reinterpret_cast<const std::uint8_t*>(values.data());
+    bytes.insert(bytes.end(), raw, raw + values.size() * sizeof(T));
+}
+
+/// Writes a UV sphere of radius 0.5 as a .gltf file with an embedded buffer; u runs around the y axis.
+void writeSphere(const std::filesystem::path& file) {
+    constexpr int kRings = 24;
+    constexpr int kSegments = 48;
+    std::vector<glm::vec3> positions;
+    std::vector<glm::vec3> normals;
+    std::vector<glm::vec2> uvs;
+    for (int r = 0; r <= kRings; ++r) {
+        const float phi = glm::pi<float>() * static_cast<float>(r) / kRings;
+        for (int s = 0; s <= kSegments; ++s) {
+            const float theta = glm::two_pi<float>() * static_cast<float>(s) / kSegments;
+            const glm::vec3 n(std::sin(phi) * std::cos(theta), std::cos(phi),
+                              std::sin(phi) * std::sin(theta));
+            positions.push_back(n * 0.5f);
+            normals.push_back(n);
+            uvs.emplace_back(static_cast<float>(s) / kSegments, static_cast<float>(r) / kRings);
+        }
+    }
+    std::vector<std::uint32_t> indices;
+    for (int r = 0; r < kRings; ++r) {
+        for (int s = 0; s < kSegments; ++s) {
+            const auto a = static_cast<std::uint32_t>(r * (kSegments + 1) + s);
+            const std::uint32_t b = a + kSegments + 1;
+            indices.insert(indices.end(), {a, a + 1, b, a + 1, b + 1, b});
+        }
+    }
+    std::vector<std::uint8_t> bytes;
+    append(bytes, positions);
+    append(bytes, normals);
+    append(bytes, uvs);
+    append(bytes, indices);
+    const std::size_t p = positions.size() * 12;
+    const std::size_t u = positions.size() * 8;
+    const nlohmann::json gltf = {
+        {"asset", {{"version", "2.0"}}},
+        {"scene", 0},
+        {"scenes", {{{"nodes", {0}}}}},
+        {"nodes", {{{"mesh", 0}, {"name", "ball"}}}},
+        {"meshes",
+         {{{"primitives",
+            {{{"attributes", {{"POSITION", 0}, {"NORMAL", 1}, {"TEXCOORD_0", 2}}}, {"indices", 3}}}}}}},
+        {"buffers",
+         {{{"byteLength", bytes.size()}, {"uri", "data:application/octet-stream;base64," + base64(bytes)}}}},
+        {"bufferViews",
+         {{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", p}},
+          {{"buffer", 0}, {"byteOffset", p}, {"byteLength", p}},
+          {{"buffer", 0}, {"byteOffset", 2 * p}, {"byteLength", u}},
+          {{"buffer", 0}, {"byteOffset", 2 * p + u}, {"byteLength", indices.size() * 4}}}},
+        {"accessors",
+         {{{"bufferView", 0},
+           {"componentType", 5126},
+           {"count", positions.size()},
+           {"type", "VEC3"},
+           {"min", {-0.5, -0.5, -0.5}},
+           {"max", {0.5, 0.5, 0.5}}},
+          {{"bufferView", 1}, {"componentType", 5126}, {"count", positions.size()}, {"type", "VEC3"}},
+          {{"bufferView", 2}, {"componentType", 5126}, {"count", positions.size()}, {"type", "VEC2"}},
+          {{"bufferView", 3}, {"componentType", 5125}, {"count", indices.size()}, {"type", "SCALAR"}}}}};
+    std::ofstream(file) << gltf.dump();
+}
+
+/// A mask that forbids strands where 0.25 ≤ u < 0.75 (red 0: the half of the ball on one side of x = 0) and
+/// allows them elsewhere (red 255).
+void writeHalfMask(const std::filesystem::path& file) {
+    constexpr int kSize = 32;
+    std::vector<std::uint8_t> pixels(kSize * kSize * 4, 255);
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = kSize / 4; x < 3 * kSize / 4; ++x) {
+            std::memset(&pixels[static_cast<std::size_t>((y * kSize + x) * 4)], 0, 3);
+        }
+    }
+    ASSERT_TRUE((engine::FrameCapture{kSize, kSize, pixels}.savePng(file)));
+}
+
+struct Frame {
+    std::shared_ptr<engine::Texture2D> image;
+    bool differs(const Frame& other, int x, int y) const {
+        const glm::vec4 a = image->getPixel(x, y);
+        const glm::vec4 b = other.image->getPixel(x, y);
+        return glm::length(glm::vec3(a - b)) > 0.08f;
+    }
+};
+
+Frame load(const std::filesystem::path& png) {
+    auto loaded = engine::ImageLoader::loadPng(png);
+    EXPECT_TRUE(loaded) << loaded.error();
+    return {loaded ? loaded.value() : nullptr};
+}
+
+TEST(PlumoGroomApp, PlaceGroomAndViewShowsFurOnlyWhereTheMaskAllowsIt) {
+    plumo::test::TempDir dir;
+    const auto model = dir.path() / "ball.gltf";
+    const auto mask = dir.path() / "mask.png";
+    const auto fur = dir.path() / "ball.fur";
+    writeSphere(model);
+    writeHalfMask(mask);
+
+    const auto placed = runProgram("plumo-groom", {"place", model.string(), "-o", fur.string(), "--spacing",
+                                                   "0.006", "--mask", mask.string(), "--clumps", "1"});
+    ASSERT_EQ(placed.exitCode, 0) << placed.output;
+    EXPECT_NE(placed.output.find("placing ["), std::string::npos);
+    EXPECT_NE(placed.output.find("Completed calculating strands/cards. Final count: "), std::string::npos);
+
+    // A stroke whose brush reaches every strand and a flood that raises every strand, then undo of the flood.
+    const auto strokes = dir.path() / "strokes.json";
+    std::ofstream(strokes) << R"([
+        {"brush": "HEIGHT", "radius": 0.8, "falloff": 0.0, "strength": 1.0, "intensity": 1.0,
+         "points": [[0.0, 0.0, 0.0], [0.0, 0.01, 0.0]]},
+        {"brush": "RAISE", "flood": true, "intensity": 0.0},
+        {"undo": true}
+    ])";
+    const auto groomed = runProgram("plumo-groom", {"groom", model.string(), fur.string(), strokes.string()});
+    ASSERT_EQ(groomed.exitCode, 0) << groomed.output;
+
+    // The runtime reads what the tool wrote.
+    PlumoGroomingTool::FurContainer asset;
+    ASSERT_TRUE(asset.loadFromFile(fur));
+    PlumoGroomingTool::GroomContainer groom;
+    ASSERT_TRUE(groom.loadFromFile(dir.path() / "ball.groom", asset));
+    ASSERT_EQ(asset.layerStrandsList.size(), 1u);
+    const auto strands = asset.layerStrandsList[0]->layerHairStrands.get();
+    ASSERT_GT(strands->size(), 1000u);
+    EXPECT_FALSE(asset.layerStrandsList[0]->clumpsModifiers[0]->clumps.empty());
+    for (const auto& strand : *strands) {
+        ASSERT_TRUE(strand.uv.x < 0.25f + 1e-3f || strand.uv.x >= 0.75f - 1e-3f) << strand.uv.x;
+    }
+    for (const auto& g : *groom.layers[0]->strandsGroomOneToOne.get()) {
+        ASSERT_FLOAT_EQ(g.scale.y, 1.0f) << "the brush reaches every strand";
+        ASSERT_FLOAT_EQ(g.raise, 1.0f) << "the flood was undone";
+    }
+
+    const auto info = runProgram("plumo-groom", {"info", fur.string()});
+    EXPECT_EQ(info.exitCode, 0) << info.output;
+    EXPECT_NE(info.output.find(std::to_string(strands->size()) + " strands"), std::string::npos)
+        << info.output;
+
+    // The fur as a plain mesh that modelling tools (and our loader) read.
+    const auto exported = dir.path() / "ball_fur.glb";
+    const auto exportRun =
+        runProgram("plumo-groom", {"export", model.string(), fur.string(), "-o", exported.string()});
+    ASSERT_EQ(exportRun.exitCode, 0) << exportRun.output;
+    EXPECT_NE(exportRun.output.find("exported "), std::string::npos) << exportRun.output;
+    const auto reloaded = engine::GltfLoader::load(exported);
+    EXPECT_TRUE(reloaded) << reloaded.error();
+
+    const auto bareShot = dir.path() / "bare.png";
+    const auto furShot = dir.path() / "fur.png";
+    ASSERT_EQ(
+        runProgram("plumo-view", {model.string(), "--headless", "--screenshot", bareShot.string()}).exitCode,
+        0);
+    const auto viewed = runProgram("plumo-view", {model.string(), "--fur", fur.string(), "--headless",
+                                                  "--screenshot", furShot.string()});
+    ASSERT_EQ(viewed.exitCode, 0) << viewed.output;
+    const Frame bare = load(bareShot);
+    const Frame furry = load(furShot);
+    ASSERT_TRUE(bare.image && furry.image);
+
+    // Fur beyond the silhouette: pixels that are background in the bare frame but not in the furry one, on
+    // the left and right thirds of the picture (the mask splits the ball into a left and a right half).
+    const glm::vec4 background = bare.image->getPixel(0, 0);
+    const int width = bare.image->width();
+    int left = 0;
+    int right = 0;
+    for (int y = 0; y < bare.image->height(); ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (glm::length(glm::vec3(bare.image->getPixel(x, y) - background)) > 0.02f ||
+                !furry.differs(bare, x, y)) {
+                continue;
+            }
+            left += x < width / 3 ? 1 : 0;
+            right += x >= 2 * width / 3 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(std::max(left, right), 200) << left << " / " << right;
+    EXPECT_LT(std::min(left, right), std::max(left, right) / 50) << left << " / " << right;
+}
+
+/// The share of pixels right of the editor's panels (x ≥ 320) that differ between two frames.
+double differingShare(const Frame& a, const Frame& b) {
+    constexpr int kPanels = 320;
+    int differing = 0;
+    for (int y = 0; y < a.image->height(); ++y) {
+        for (int x = kPanels; x < a.image->width(); ++x) {
+            differing += a.differs(b, x, y) ? 1 : 0;
+        }
+    }
+    return static_cast<double>(differing) / (a.image->width() * a.image->height());
+}
+
+TEST(PlumoGroomEditor, TakesAStrokeFromInjectedInputUndoesItAndSaves) {
+    plumo::test::TempDir dir;
+    const auto model = dir.path() / "ball.gltf";
+    const auto fur = dir.path() / "ball.fur";
+    writeSphere(model);
+    ASSERT_EQ(runProgram("plumo-groom", {"place", model.string(), "-o", fur.string(), "--spacing", "0.008"})
+                  .exitCode,
+              0);
+
+    // Pointer positions are screen pixels from the bottom left; the ball sits in the middle of the 1024 × 768
+    // frame. The stroke shortens the fur under it to nothing.
+    nlohmann::json replay = nlohmann::json::array();
+    const auto shot = [&](int frame, const char* name) {
+        replay.push_back({{"frame", frame}, {"screenshot", (dir.path() / name).string()}});
+    };
+    shot(10, "before.png");
+    replay.push_back({{"frame", 11}, {"brush", "HEIGHT"}, {"radius", 0.25}, {"intensity", 0.0}});
+    replay.push_back({{"frame", 12}, {"down", {470, 384}}});
+    for (int i = 0; i < 8; ++i) {
+        replay.push_back({{"frame", 13 + i}, {"move", {470 + 12 * i, 384}}});
+    }
+    shot(22, "stroke.png");
+    replay.push_back({{"frame", 24}, {"up", {554, 384}}});
+    replay.push_back({{"frame", 25}, {"move", {1000, 20}}}); // off the ball: no brush circle
+    replay.push_back({{"frame", 26}, {"key", "ctrl+z"}});
+    shot(30, "undo.png");
+    replay.push_back({{"frame", 32}, {"save", true}});
+    replay.push_back({{"frame", 34}, {"quit", true}});
+    const auto replayFile = dir.path() / "replay.json";
+    std::ofstream(replayFile) << replay.dump();
+
+    // A virtual display of its own, so the window meets no other test's windows or pointer.
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs xvfb-run";
+    }
+    const auto log = dir.path() / "editor.log";
+    const std::string command =
+        fmt::format("xvfb-run -a -s '-screen 0 1280x1024x24' '{}/plumo-groom' edit '{}' '{}' --replay '{}' "
+                    "--frames 400 > '{}' 2>&1",
+                    PLUMO_BIN_DIR, model.string(), fur.string(), replayFile.string(), log.string());
+    const int exitCode = WEXITSTATUS(std::system(command.c_str()));
+    std::ifstream in(log);
+    const plumo::test::ProcessResult edited{exitCode, std::string((std::istreambuf_iterator<char>(in)), {})};
+    ASSERT_EQ(edited.exitCode, 0) << edited.output;
+    EXPECT_NE(edited.output.find("(window, 1024x768)"), std::string::npos) << edited.output;
+    EXPECT_NE(edited.output.find("Saved " + fur.string()), std::string::npos) << edited.output;
+
+    const Frame before = load(dir.path() / "before.png");
+    const Frame stroke = load(dir.path() / "stroke.png");
+    const Frame undone = load(dir.path() / "undo.png");
+    ASSERT_TRUE(before.image && stroke.image && undone.image);
+    const double strokeChange = differingShare(before, stroke);
+    EXPECT_GT(strokeChange, 0.005) << "the stroke shows";
+    EXPECT_LT(differingShare(before, undone), strokeChange / 4) << "the undo brings the fur back";
+
+    PlumoGroomingTool::FurContainer asset;
+    ASSERT_TRUE(asset.loadFromFile(fur));
+    PlumoGroomingTool::GroomContainer groom;
+    ASSERT_TRUE(groom.loadFromFile(dir.path() / "ball.groom", asset));
+    for (const auto& g : *groom.layers[0]->strandsGroomOneToOne.get()) {
+        ASSERT_FLOAT_EQ(g.scale.y, 0.49f) << "the saved groom is the one from before the undone stroke";
+    }
+}
+
+TEST(PlumoGroomApp, BadArgumentsAndFiles) {
+    plumo::test::TempDir dir;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                                 {"place"},
+                                                 {"place", "x.glb"},
+                                                 {"bogus"},
+                                                 {"place", "x.glb", "-o", "y.fur", "--clumps", "-1"}}) {
+        EXPECT_EQ(runProgram("plumo-groom", args).exitCode, 2) << (args.empty() ? "" : args[0]);
+    }
+    const auto junk = dir.path() / "junk.glb";
+    std::ofstream(junk) << "not a model";
+    const auto r = runProgram("plumo-groom", {"place", junk.string(), "-o", (dir.path() / "a.fur").string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("cannot load"), std::string::npos) << r.output;
+    const auto info = runProgram("plumo-groom", {"info", junk.string()});
+    EXPECT_EQ(info.exitCode, 1);
+    EXPECT_NE(info.output.find("Could not load the fur asset"), std::string::npos) << info.output;
+    const auto view = runProgram("plumo-view", {junk.string(), "--fur", junk.string(), "--headless"});
+    EXPECT_EQ(view.exitCode, 1);
+}
+
+} // namespace
