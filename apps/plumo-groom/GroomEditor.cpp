@@ -283,13 +283,6 @@ private:
             creator->flood();
             creator->copyBuffersToNative();
         }
-        ImGui::SameLine();
-        if (ImGui::Button("Smooth all")) {
-            const int kind = brush.type;
-            brush.type = static_cast<int>(PaintType::SMOOTH);
-            creator->flood();
-            brush.type = kind;
-        }
         if (ImGui::Button("Undo (Ctrl+Z)")) {
             undo();
         }

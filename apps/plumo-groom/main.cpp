@@ -16,6 +16,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/Texture2D.h"
 
 #include <CLI/CLI.hpp>
@@ -23,6 +24,7 @@
 #include <fmt/format.h>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -299,11 +301,47 @@ int groom(const std::string& model, const std::string& furPath, const std::strin
     return 0;
 }
 
-int info(const std::string& furPath) {
+/// The bounds of the strand roots of `layer` on `mesh` (its object space): "min .. max", or "-" for none.
+std::string rootBounds(const HairStrandLayer& layer, const engine::Mesh& mesh) {
+    glm::vec3 low(std::numeric_limits<float>::max());
+    glm::vec3 high(std::numeric_limits<float>::lowest());
+    const auto& vertices = mesh.vertices();
+    bool any = false;
+    for (const HairStrand& strand : *layer.layerHairStrands.get()) {
+        glm::vec3 root(0.0f);
+        bool inside = true;
+        for (int corner = 0; corner < 3; ++corner) {
+            const auto index = static_cast<std::size_t>(strand.triangles[corner]);
+            inside = inside && index < vertices.size();
+            root += inside ? vertices[index] * strand.barycentricCoordinates[corner] : glm::vec3(0.0f);
+        }
+        if (inside) {
+            low = glm::min(low, root);
+            high = glm::max(high, root);
+            any = true;
+        }
+    }
+    return any ? fmt::format("({:.3f}, {:.3f}, {:.3f}) .. ({:.3f}, {:.3f}, {:.3f})", low.x, low.y, low.z,
+                             high.x, high.y, high.z)
+               : "-";
+}
+
+int info(const std::string& furPath, const std::string& model) {
     FurContainer fur;
     GroomContainer groom;
     if (!loadAssets(furPath, fur, groom)) {
         return kFileError;
+    }
+    std::shared_ptr<engine::Mesh> mesh;
+    std::optional<engine::Application> app;
+    if (!model.empty()) {
+        app.emplace(engine::ApplicationConfig{.headless = true});
+        auto loaded = engine::GltfLoader::load(model);
+        if (!loaded) {
+            std::cerr << "error: cannot load " << model << ": " << loaded.error() << "\n";
+            return kFileError;
+        }
+        mesh = PainterUtils::getMeshWithoutTransform(PainterUtils::findMeshObject(loaded->instantiate()));
     }
     std::cout << fmt::format("{}: {} layer(s)\n", furPath, fur.layerStrandsList.size());
     for (std::size_t i = 0; i < fur.layerStrandsList.size(); ++i) {
@@ -319,6 +357,9 @@ int info(const std::string& furPath) {
             "  layer {}: {} strands ({} erased), groom length {:.3f} .. {:.3f}, spacing {}\n", i,
             strands->size(), erased, strands->empty() ? 0.0f : length.x, strands->empty() ? 0.0f : length.y,
             groom.layers[i]->distanceBetweenStrands);
+        if (mesh) {
+            std::cout << fmt::format("    root bounds {}\n", rootBounds(layer, *mesh));
+        }
         for (std::size_t c = 0; c < layer.clumpsModifiers.size(); ++c) {
             std::cout << fmt::format("    clump level {}: {} guides\n", c,
                                      layer.clumpsModifiers[c]->clumps.size());
@@ -379,6 +420,7 @@ int main(int argc, char** argv) {
     CLI::App* infoCommand =
         cli.add_subcommand("info", "Print the layers, strand and clump counts of a fur asset");
     infoCommand->add_option("fur", fur, "The fur asset (its .groom beside it)")->required();
+    infoCommand->add_option("model", model, "The model it was placed on: also print the bounds of the roots");
 
     if (const auto status = plumo::apps::parseCommandLine(cli, argc, argv)) {
         return *status;
@@ -398,5 +440,5 @@ int main(int argc, char** argv) {
     if (groomCommand->parsed()) {
         return groom(model, fur, script, output);
     }
-    return info(fur);
+    return info(fur, model);
 }

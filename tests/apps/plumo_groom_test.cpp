@@ -176,7 +176,7 @@ TEST(PlumoGroomApp, PlaceGroomAndViewShowsFurOnlyWhereTheMaskAllowsIt) {
         ASSERT_FLOAT_EQ(g.raise, 1.0f) << "the flood was undone";
     }
 
-    const auto info = runProgram("plumo-groom", {"info", fur.string()});
+    const auto info = runProgram("plumo-groom", {"info", fur.string(), model.string()});
     EXPECT_EQ(info.exitCode, 0) << info.output;
     EXPECT_NE(info.output.find(std::to_string(strands->size()) + " strands"), std::string::npos)
         << info.output;
