@@ -5,9 +5,36 @@
 #include <cstring>
 #include <fmt/format.h>
 #include <limits>
+#include <optional>
 #include <stb_image.h>
 
 namespace engine {
+namespace {
+
+/// Why a PNG's chunk list does not fit its bytes; nothing when it fits or the bytes are not a PNG. The
+/// decoder reserves memory by the lengths the chunks declare before it reads them, so a few corrupt bytes
+/// could otherwise ask for gigabytes.
+std::optional<std::string> pngChunkError(std::span<const std::uint8_t> bytes) {
+    constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0) {
+        return std::nullopt;
+    }
+    std::size_t at = sizeof kSignature;
+    while (at + 12 <= bytes.size()) {
+        const std::uint32_t length = (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+                                     (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
+        if (length > bytes.size() - at - 12) {
+            return "a chunk runs past the end of the file";
+        }
+        if (std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0) {
+            return std::nullopt;
+        }
+        at += 12 + std::size_t{length};
+    }
+    return "the file ends before its last chunk";
+}
+
+} // namespace
 
 Result<std::shared_ptr<Texture2D>> ImageLoader::loadPng(const std::filesystem::path& path) {
     auto bytes = AtomicFile::read(path, kMaxFileBytes);
@@ -25,6 +52,9 @@ Result<std::shared_ptr<Texture2D>> ImageLoader::decode(std::span<const std::uint
     };
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         return failure(bytes.empty() ? "it is empty" : "it is too large");
+    }
+    if (const auto error = pngChunkError(bytes)) {
+        return failure(*error);
     }
     const int length = static_cast<int>(bytes.size());
     int width = 0;
