@@ -41,7 +41,7 @@ TEST(ImageLoader, BrokenImagesFailWithAReason) {
     const std::vector<std::uint8_t> text = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
     // The header, then a chunk that claims two gigabytes: refused before anything is reserved for it.
     std::vector<std::uint8_t> oversizedChunk(kTinyPng.begin(), kTinyPng.begin() + 33);
-    const std::uint8_t claim[] = {0x7f, 0xff, 0xff, 0xff, 'I', 'D', 'A', 'T', 0x78, 0x9c};
+    const std::uint8_t claim[] = {0x7f, 0xff, 0xff, 0xff, 'I', 'D', 'A', 'T', 0x78, 0x9c, 0x63, 0xf8, 0, 0};
     oversizedChunk.insert(oversizedChunk.end(), std::begin(claim), std::end(claim));
     EXPECT_THAT(ImageLoader::decode(oversizedChunk, "broken").error(),
                 HasSubstr("a chunk runs past the end of the file"));
