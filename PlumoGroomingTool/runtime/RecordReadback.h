@@ -55,6 +55,12 @@ public:
                 }
                 std::shared_ptr<const std::vector<Record>> records =
                     Extensions::ToPersistentArray<Record>(done);
+                // Moving a new thread in would stop and join the old one only after the new one started,
+                // so an older conversion could still publish last: finish it first.
+                if (owner->thread.joinable()) {
+                    owner->thread.request_stop();
+                    owner->thread.join();
+                }
                 owner->thread = std::jthread([records, publisher, convert](std::stop_token stop) {
                     std::vector<Object> objects;
                     objects.reserve(records->size());
