@@ -48,7 +48,9 @@ void addCamera() {
         view(ScenePosType::Grooming, {0.0f, 1.9f, -2.4f}, pet),
         view(ScenePosType::Painting, {-0.4f, 1.9f, -2.4f}, pet),
     };
-    controller.frontFXTr = marker(object, "Front effects", {0.0f, 0.0f, 1.0f});
+    // A metre in front of the lens, level with the step's progress bar: a finished step sparkles along the
+    // bar, clear of the pet in the middle of the view.
+    controller.frontFXTr = marker(object, "Front effects", {0.0f, 0.36f, 1.0f});
 
     auto& sun = GameObject::create("Sun");
     sun.transform().setRotation(engine::quatFromEuler(50.0f, -30.0f, 0.0f));

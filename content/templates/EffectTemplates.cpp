@@ -102,7 +102,7 @@ void addEffects() {
          0.0f,
          {0.98f, 0.85f, 0.30f, 1.0f},
          {0.004f, 0.01f},
-         {0.3f, 0.8f},
+         {0.05f, 0.15f},
          60},
         {EffectType::CashSpawn, 0.0f, {0.35f, 0.75f, 0.35f, 1.0f}, {0.015f, 0.04f}, {0.5f, 1.5f}, 25},
     };
@@ -125,6 +125,11 @@ void addEffects() {
                     particles.shape.shape = engine::ParticleShapeModule::Shape::Sphere;
                     particles.shape.radius = GroomingLayout::kPetRadius + 0.05f;
                     particles.main.simulationSpace = engine::SimulationSpace::World;
+                }
+                if (kind.type == EffectType::GroomingStepCompleted) {
+                    // Glitter along the progress bar, which the effect's anchor is level with.
+                    particles.shape.shape = engine::ParticleShapeModule::Shape::Box;
+                    particles.shape.boxSize = {0.42f, 0.08f, 0.01f};
                 }
                 if (kind.burst > 0) {
                     particles.main.loop = false;

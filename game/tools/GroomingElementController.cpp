@@ -6,6 +6,7 @@
 #include "engine/input/Input.h"
 #include "engine/math/MathUtils.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/UIRect.h"
 #include "game/actors/PetController.h"
 #include "game/actors/PetsManager.h"
 #include "game/core/GameManager.h"
@@ -202,7 +203,44 @@ void GroomingElementController::ToggleGroomingElement(GroomingElementType nextTy
             state.uiImage->gameObject().setActive(needed);
         }
     }
+    LayOutStageIcons();
     MenuManager::instance()->ToggleTutorialState(true);
+}
+
+void GroomingElementController::LayOutStageIcons() {
+    const auto rectOf = [](const GroomingUIStateModel& state) -> engine::UIRect* {
+        return state.uiImage ? state.uiImage->getComponent<engine::UIRect>() : nullptr;
+    };
+    if (stageIconSlots.size() != groomingUIStateModels.size()) {
+        stageIconSlots.clear();
+        for (const GroomingUIStateModel& state : groomingUIStateModels) {
+            const engine::UIRect* rect = rectOf(state);
+            stageIconSlots.push_back(rect ? (rect->anchorMin.x + rect->anchorMax.x) * 0.5f : 0.0f);
+        }
+    }
+    if (stageIconSlots.size() < 2) {
+        return;
+    }
+    std::vector<engine::UIRect*> shownIcons;
+    for (const GroomingUIStateModel& state : groomingUIStateModels) {
+        if (engine::UIRect* rect = rectOf(state); rect && rect->gameObject().activeSelf()) {
+            shownIcons.push_back(rect);
+        }
+    }
+    if (shownIcons.empty()) {
+        return;
+    }
+    const float pitch =
+        (stageIconSlots.back() - stageIconSlots.front()) / static_cast<float>(stageIconSlots.size() - 1);
+    const float middle = (stageIconSlots.front() + stageIconSlots.back()) * 0.5f;
+    const float first = middle - pitch * static_cast<float>(shownIcons.size() - 1) * 0.5f;
+    for (std::size_t i = 0; i < shownIcons.size(); ++i) {
+        engine::UIRect& rect = *shownIcons[i];
+        const float halfSpan = (rect.anchorMax.x - rect.anchorMin.x) * 0.5f;
+        const float centre = first + pitch * static_cast<float>(i);
+        rect.anchorMin.x = centre - halfSpan;
+        rect.anchorMax.x = centre + halfSpan;
+    }
 }
 
 void GroomingElementController::UpdateGroomingProgress(float progress) {

@@ -85,4 +85,10 @@ private:
     void DeactivateGroomingUI();
     /// Cleans up and hides the current tool.
     void HideCurrentElement();
+    /// Lays the shown stage icons out side by side at the row's pitch, centred on the row, so a step the
+    /// pet skips leaves no gap.
+    void LayOutStageIcons();
+
+    /// Horizontal anchor of each stage icon in the full row, taken at the first layout.
+    std::vector<float> stageIconSlots;
 };

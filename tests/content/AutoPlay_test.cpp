@@ -138,6 +138,14 @@ TEST(AutoPlay, PlaysThreeDaysInOneProcessAndCapturesWhatAPlayerSees) {
                   pixelsLike(*request, picture, {0.90f, 0.55f, 0.22f}),
               500)
         << "the pet's coat in the bubble's picture";
+    // A finished step's sparkle glitters along the progress bar, never over the pet in the middle.
+    const glm::vec3 sparkle{0.98f, 0.85f, 0.30f};
+    for (const char* step : {"Wash_end", "Dry_end", "Brush_end"}) {
+        const auto end = frame(frames, {"_day1_", step});
+        ASSERT_TRUE(end);
+        EXPECT_LT(pixelsLike(*end, {0.3f, 0.3f, 0.4f, 0.35f}, sparkle), 10) << step << ": over the pet";
+        EXPECT_GT(pixelsLike(*end, {0.1f, 0.75f, 0.8f, 0.12f}, sparkle), 10) << step << ": along the bar";
+    }
     // Coins fly with their gold "+X" texts.
     const auto coins = frame(frames, {"_day1_", "coins"});
     ASSERT_TRUE(coins);

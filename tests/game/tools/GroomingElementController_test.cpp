@@ -1,5 +1,6 @@
 #include "GroomingWorld.h"
 #include "engine/math/MathUtils.h"
+#include "engine/ui/UIRect.h"
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
@@ -68,6 +69,39 @@ TEST_F(GroomingElementControllerTest, EachStepStartsTheToolAtItsSplineStartWithI
             EXPECT_EQ(tools->groomingUIStateModels[i].isCompleted, c.icons[i] == &completedIcon) << i;
         }
         EXPECT_TRUE(menu->tutorialHolder->activeSelf());
+    }
+}
+
+TEST_F(GroomingElementControllerTest, TheStageRowShowsThePetsStepsSideBySideWithoutGaps) {
+    // A row of four 0.2-wide icons at a pitch of 0.25.
+    std::vector<engine::UIRect*> icons;
+    for (int i = 0; i < 4; ++i) {
+        auto& rect = tools->groomingUIStateModels[i].uiImage->gameObject().addComponent<engine::UIRect>();
+        rect.anchorMin = {0.025f + 0.25f * static_cast<float>(i), 0.0f};
+        rect.anchorMax = {0.225f + 0.25f * static_cast<float>(i), 1.0f};
+        icons.push_back(&rect);
+    }
+    auto& steps = PetsManager::instance()->currentPetModel->groomingProcesses;
+    struct Case {
+        std::vector<Type> steps;
+        std::vector<float> centres; // of the four icons; negative when hidden
+    };
+    const Case cases[] = {
+        {{Type::Wash, Type::Dry, Type::Brush}, {0.25f, 0.5f, -1.0f, 0.75f}},
+        {{Type::Wash, Type::Brush}, {0.375f, -1.0f, -1.0f, 0.625f}},
+        {{Type::Wash, Type::Dry, Type::Scissors, Type::Brush}, {0.125f, 0.375f, 0.625f, 0.875f}},
+    };
+    for (const Case& c : cases) {
+        steps = c.steps;
+        tools->ToggleGroomingElement(Type::Wash);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(::testing::Message() << c.steps.size() << " steps, icon " << i);
+            EXPECT_EQ(icons[i]->gameObject().activeSelf(), c.centres[i] >= 0.0f);
+            if (c.centres[i] >= 0.0f) {
+                EXPECT_NEAR((icons[i]->anchorMin.x + icons[i]->anchorMax.x) * 0.5f, c.centres[i], 1e-5f);
+                EXPECT_NEAR(icons[i]->anchorMax.x - icons[i]->anchorMin.x, 0.2f, 1e-5f);
+            }
+        }
     }
 }
 
