@@ -30,16 +30,30 @@ bool shown(const engine::GameObject* object) {
     return object && object->activeInHierarchy();
 }
 
-/// Screen position of the current pet's body, or none while no pet is in view.
+/// The transform named `name` at or below `root`, or null.
+const engine::Transform* findBelow(const engine::Transform& root, const std::string& name) {
+    if (root.name() == name) {
+        return &root;
+    }
+    for (const engine::Transform* child : root.children()) {
+        if (const engine::Transform* found = findBelow(*child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+/// Screen position of the current pet's chest (of the pet itself without a skeleton), or none while no
+/// pet is in view.
 std::optional<glm::vec2> petOnScreen() {
     const auto& pet = PetsManager::instance()->currentPetModel;
     const engine::Camera* camera = engine::Camera::main();
     if (!pet || !pet->petController || !pet->petController->washingModel || !camera) {
         return std::nullopt;
     }
-    const engine::Transform* body = pet->petController->washingModel->transform().find("Body");
+    const engine::Transform* chest = findBelow(pet->petController->washingModel->transform(), "Chest");
     const glm::vec3 point =
-        camera->worldToScreenPoint(body ? body->position() : pet->petController->transform().position());
+        camera->worldToScreenPoint(chest ? chest->position() : pet->petController->transform().position());
     if (point.z <= 0.0f) {
         return std::nullopt;
     }

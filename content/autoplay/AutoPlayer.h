@@ -35,7 +35,7 @@ public:
 private:
     /// Presses the pointer on `button` (released the next frame), after letting go of a held pointer.
     void tap(const engine::GameObject& button);
-    /// Holds the pointer over the pet and moves it to and fro.
+    /// Holds the pointer over the pet's chest and moves it to and fro.
     void dragOverPet();
     void release();
     /// Whether the current step's progress has reached its target.

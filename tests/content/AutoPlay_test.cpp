@@ -22,17 +22,24 @@ using plumo::test::runProgram;
 /// The balance of a fresh install.
 constexpr float kFreshMoney = 7.5f;
 
-/// Plays one day by itself in `data`; fails the test unless it ends cleanly after `lines`, in order.
-void playDay(const plumo::test::TempDir& data, const std::vector<std::string>& lines) {
-    const auto r = runProgram("grooming-shop", {"--headless", "--autoplay", "--frames", "2000",
-                                                "--fixed-step", "0.1", "--data-dir", data.path().string()});
-    ASSERT_EQ(r.exitCode, 0) << r.output;
+/// Runs the game headless with `arguments` and a fixed frame step in `data`; fails the test unless it ends
+/// cleanly after `lines`, in order. The run's output.
+std::string play(const plumo::test::TempDir& data, std::vector<std::string> arguments,
+                 const std::vector<std::string>& lines) {
+    arguments.insert(arguments.end(),
+                     {"--headless", "--fixed-step", "0.1", "--data-dir", data.path().string()});
+    const auto r = runProgram("grooming-shop", arguments);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
     std::size_t at = 0;
     for (const std::string& line : lines) {
         at = r.output.find(line, at);
-        ASSERT_NE(at, std::string::npos) << "missing, or out of order: " << line << "\n" << r.output;
+        EXPECT_NE(at, std::string::npos) << "missing, or out of order: " << line << "\n" << r.output;
+        if (at == std::string::npos) {
+            return r.output;
+        }
     }
     EXPECT_NE(r.output.find("Grooming Shop stopped.", at), std::string::npos) << r.output;
+    return r.output;
 }
 
 /// The balance in the save file, or 0 (with a failure) without a readable save.
@@ -58,20 +65,23 @@ int finishedRequests(const plumo::test::TempDir& data) {
     return count;
 }
 
-TEST(AutoPlay, PlaysDaysThroughPointerInputAndSavesTheTakings) {
+TEST(AutoPlay, PlaysADayThroughPointerInputAndTheNextStartGoesOnFromTheSave) {
     plumo::test::TempDir data;
-    // Day 1: one customer, whose pet is washed, dried and painted; the customer pays and the day ends
-    // before the frame limit.
-    playDay(data, {"Main scene loaded.", "Clean up element: Wash", "Clean up element: Dry", "Select color: 0",
-                   "Clean up element: Brush", "Autoplay: day 1 finished"});
+    // Day 1: one customer, whose pet is washed, dried, trimmed and painted; the customer pays and the day
+    // ends before the frame limit.
+    play(data, {"--autoplay", "--frames", "2000"},
+         {"Main scene loaded.", "Clean up element: Wash", "Clean up element: Dry",
+          "Clean up element: Scissors", "Select color: 0", "Clean up element: Brush",
+          "Autoplay: day 1 finished"});
     EXPECT_EQ(finishedRequests(data), 1);
     const float afterFirstDay = savedMoney(data);
     EXPECT_GT(afterFirstDay, kFreshMoney) << "the customer's money was banked";
 
-    // Day 2 goes on from the save with two customers.
-    playDay(data, {"Main scene loaded.", "Autoplay: day 2 finished"});
-    EXPECT_EQ(finishedRequests(data), 3);
-    EXPECT_GT(savedMoney(data), afterFirstDay);
+    // The next start opens day 2 from the save, and quitting keeps the balance.
+    const auto frames = data.path() / "frames";
+    play(data, {"--frames", "10", "--capture-dir", frames.string()}, {"Main scene loaded."});
+    EXPECT_TRUE(std::filesystem::exists(frames / "001_day2_customer1_shop.png"));
+    EXPECT_NEAR(savedMoney(data), afterFirstDay, 0.01f);
 }
 
 /// The first captured frame whose name holds every one of `parts`, loaded; null (with a failure) if none.
@@ -111,18 +121,16 @@ int pixelsLike(const engine::Texture2D& image, const engine::Rect& area, const g
 TEST(AutoPlay, PlaysThreeDaysInOneProcessAndCapturesWhatAPlayerSees) {
     plumo::test::TempDir data;
     const auto frames = data.path() / "frames";
-    const auto r =
-        runProgram("grooming-shop", {"--headless", "--autoplay", "--days", "3", "--fixed-step", "0.1",
-                                     "--data-dir", data.path().string(), "--capture-dir", frames.string()});
-    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string output =
+        play(data, {"--autoplay", "--days", "3", "--capture-dir", frames.string()}, {"Main scene loaded."});
     // Each day ends in this process, and every day's takings stay in the till across NEXT DAY.
     std::size_t at = 0;
     float till = kFreshMoney;
     for (int day = 1; day <= 3; ++day) {
         const std::string line = fmt::format("Autoplay: day {} finished with ", day);
-        at = r.output.find(line, at);
-        ASSERT_NE(at, std::string::npos) << "day " << day << " did not end in this process\n" << r.output;
-        const float now = std::stof(r.output.substr(at + line.size()));
+        at = output.find(line, at);
+        ASSERT_NE(at, std::string::npos) << "day " << day << " did not end in this process\n" << output;
+        const float now = std::stof(output.substr(at + line.size()));
         EXPECT_GT(now, till) << "day " << day << " kept the earlier days' money and added its own";
         till = now;
     }
