@@ -152,7 +152,16 @@ TEST(PetFiles, TheBuiltFurIsTheGroomScriptsBytesAndGrowsOnlyOnItsLayersPieces) {
             }
             EXPECT_EQ(stray, 0) << c.layers[l] << ": strands off the layer's pieces (eyes, nose, mouth)";
         }
-        EXPECT_FALSE(fur.layerStrandsList[0]->clumpsModifiers.empty()) << "the coat is clumped";
+        // The coat is clumped: every strand follows a guide of the first clump level.
+        const PlumoGroomingTool::HairStrandLayer& coat = *fur.layerStrandsList[0];
+        ASSERT_FALSE(coat.clumpsModifiers.empty());
+        const auto guides = static_cast<std::int32_t>(coat.clumpsModifiers[0]->clumps.size());
+        int unclumped = 0;
+        for (const PlumoGroomingTool::HairStrand& strand : *coat.layerHairStrands.get()) {
+            unclumped +=
+                strand.clumpIndices >= 0 && strand.clumpIndices < guides && strand.clumpMask > 0.2f ? 0 : 1;
+        }
+        EXPECT_EQ(unclumped, 0);
     }
 }
 
