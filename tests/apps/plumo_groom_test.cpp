@@ -350,6 +350,22 @@ double differingShare(const Frame& a, const Frame& b) {
     return static_cast<double>(differing) / (a.image->width() * a.image->height());
 }
 
+/// Runs `plumo-groom edit` in a window on a virtual display of its own (so it meets no other test's windows
+/// or pointer), driven by `replay`.
+plumo::test::ProcessResult runEditor(const std::filesystem::path& dir, const std::filesystem::path& model,
+                                     const std::filesystem::path& fur, const nlohmann::json& replay) {
+    const auto replayFile = dir / "replay.json";
+    std::ofstream(replayFile) << replay.dump();
+    const auto log = dir / "editor.log";
+    const std::string command =
+        fmt::format("xvfb-run -a -s '-screen 0 1280x1024x24' '{}/plumo-groom' edit '{}' '{}' --replay '{}' "
+                    "--frames 400 > '{}' 2>&1",
+                    PLUMO_BIN_DIR, model.string(), fur.string(), replayFile.string(), log.string());
+    const int exitCode = WEXITSTATUS(std::system(command.c_str()));
+    std::ifstream in(log);
+    return {exitCode, std::string((std::istreambuf_iterator<char>(in)), {})};
+}
+
 TEST(PlumoGroomEditor, TakesAStrokeFromInjectedInputUndoesItAndSaves) {
     plumo::test::TempDir dir;
     const auto model = dir.path() / "ball.gltf";
@@ -378,21 +394,10 @@ TEST(PlumoGroomEditor, TakesAStrokeFromInjectedInputUndoesItAndSaves) {
     shot(30, "undo.png");
     replay.push_back({{"frame", 32}, {"save", true}});
     replay.push_back({{"frame", 34}, {"quit", true}});
-    const auto replayFile = dir.path() / "replay.json";
-    std::ofstream(replayFile) << replay.dump();
-
-    // A virtual display of its own, so the window meets no other test's windows or pointer.
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "needs xvfb-run";
     }
-    const auto log = dir.path() / "editor.log";
-    const std::string command =
-        fmt::format("xvfb-run -a -s '-screen 0 1280x1024x24' '{}/plumo-groom' edit '{}' '{}' --replay '{}' "
-                    "--frames 400 > '{}' 2>&1",
-                    PLUMO_BIN_DIR, model.string(), fur.string(), replayFile.string(), log.string());
-    const int exitCode = WEXITSTATUS(std::system(command.c_str()));
-    std::ifstream in(log);
-    const plumo::test::ProcessResult edited{exitCode, std::string((std::istreambuf_iterator<char>(in)), {})};
+    const auto edited = runEditor(dir.path(), model, fur, replay);
     ASSERT_EQ(edited.exitCode, 0) << edited.output;
     EXPECT_NE(edited.output.find("(window, 1024x768)"), std::string::npos) << edited.output;
     EXPECT_NE(edited.output.find("Saved " + fur.string()), std::string::npos) << edited.output;
@@ -412,6 +417,91 @@ TEST(PlumoGroomEditor, TakesAStrokeFromInjectedInputUndoesItAndSaves) {
     for (const auto& g : *groom.layers[0]->strandsGroomOneToOne.get()) {
         ASSERT_FLOAT_EQ(g.scale.y, 0.49f) << "the saved groom is the one from before the undone stroke";
     }
+}
+
+TEST(PlumoGroomEditor, OrbitsByDragAndWheelAndPreviewsStrandsThatAreNotSaved) {
+    plumo::test::TempDir dir;
+    const auto model = dir.path() / "ball.gltf";
+    const auto fur = dir.path() / "ball.fur";
+    writeSphere(model);
+    ASSERT_EQ(runProgram("plumo-groom", {"place", model.string(), "-o", fur.string(), "--spacing", "0.08"})
+                  .exitCode,
+              0);
+    PlumoGroomingTool::FurContainer placed;
+    ASSERT_TRUE(placed.loadFromFile(fur));
+    const std::size_t strands = placed.layerStrandsList.at(0)->layerHairStrands.size();
+
+    // A right-button drag turns the view, wheel steps bring it closer, and with previewing on two clicks on
+    // the ball add a strand each (pointer positions in pixels from the bottom left).
+    nlohmann::json replay = nlohmann::json::array();
+    const auto shot = [&](int frame, const char* name) {
+        replay.push_back({{"frame", frame}, {"screenshot", (dir.path() / name).string()}});
+    };
+    shot(10, "start.png");
+    replay.push_back({{"frame", 11}, {"orbit_down", {600, 300}}});
+    for (int i = 1; i <= 6; ++i) {
+        replay.push_back({{"frame", 11 + i}, {"orbit_move", {600 + 20 * i, 300 + 8 * i}}});
+    }
+    replay.push_back({{"frame", 18}, {"orbit_up", {720, 348}}});
+    shot(20, "turned.png");
+    replay.push_back({{"frame", 21}, {"wheel", 4}});
+    shot(24, "closer.png");
+    replay.push_back({{"frame", 25}, {"preview", true}});
+    replay.push_back({{"frame", 26}, {"down", {620, 384}}});
+    replay.push_back({{"frame", 27}, {"up", {620, 384}}});
+    replay.push_back({{"frame", 28}, {"down", {660, 420}}});
+    replay.push_back({{"frame", 29}, {"up", {660, 420}}});
+    replay.push_back({{"frame", 30}, {"move", {1000, 20}}});
+    shot(34, "previewed.png");
+    replay.push_back({{"frame", 36}, {"preview", false}});
+    shot(40, "ended.png");
+    replay.push_back({{"frame", 42}, {"save", true}});
+    replay.push_back({{"frame", 44}, {"quit", true}});
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs xvfb-run";
+    }
+    const auto edited = runEditor(dir.path(), model, fur, replay);
+    ASSERT_EQ(edited.exitCode, 0) << edited.output;
+    EXPECT_NE(edited.output.find("2 preview strand(s), not saved"), std::string::npos) << edited.output;
+    EXPECT_NE(edited.output.find("Saved " + fur.string()), std::string::npos) << edited.output;
+
+    const Frame start = load(dir.path() / "start.png");
+    const Frame turned = load(dir.path() / "turned.png");
+    const Frame closer = load(dir.path() / "closer.png");
+    const Frame previewed = load(dir.path() / "previewed.png");
+    const Frame ended = load(dir.path() / "ended.png");
+    ASSERT_TRUE(start.image && turned.image && closer.image && previewed.image && ended.image);
+    EXPECT_GT(differingShare(start, turned), 0.02) << "the drag turns the view";
+    const glm::vec4 background = start.image->getPixel(1000, 10);
+    const auto ballPixels = [&](const Frame& frame) {
+        int count = 0;
+        for (int y = 0; y < frame.image->height(); ++y) {
+            for (int x = 320; x < frame.image->width(); ++x) {
+                count += glm::length(glm::vec3(frame.image->getPixel(x, y) - background)) > 0.05f ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(ballPixels(closer), ballPixels(turned) * 3 / 2) << "the wheel zooms in";
+    // The previews show around the clicks, and go again when previewing ends.
+    const auto aroundClicks = [](const Frame& a, const Frame& b) {
+        int differing = 0;
+        for (int y = 330; y < 460; ++y) {
+            for (int x = 580; x < 720; ++x) {
+                differing += a.differs(b, x, y) ? 1 : 0;
+            }
+        }
+        return differing;
+    };
+    const int previewPixels = aroundClicks(previewed, closer);
+    EXPECT_GT(previewPixels, 150);
+    EXPECT_LT(aroundClicks(ended, closer), previewPixels / 10);
+
+    PlumoGroomingTool::FurContainer saved;
+    ASSERT_TRUE(saved.loadFromFile(fur));
+    EXPECT_EQ(saved.layerStrandsList.at(0)->layerHairStrands.size(), strands) << "previews are not saved";
+    PlumoGroomingTool::GroomContainer groom;
+    EXPECT_TRUE(groom.loadFromFile(dir.path() / "ball.groom", saved));
 }
 
 TEST(PlumoGroomApp, BadArgumentsAndFiles) {
