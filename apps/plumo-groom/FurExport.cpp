@@ -69,7 +69,6 @@ int addSkin(tinygltf::Model& model, const engine::SkinnedMeshRenderer& renderer,
         return -1;
     }
     std::map<const engine::Transform*, int> nodeOf;
-    std::vector<const engine::Transform*> order;
     auto addNode = [&](auto& self, const engine::Transform* transform) -> int {
         if (transform == nullptr || transform == &modelRoot) {
             return -1;

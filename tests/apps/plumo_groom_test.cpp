@@ -338,6 +338,45 @@ TEST_F(PlumoGroomExport, BindsTheFurToTheModelsSkeleton) {
     EXPECT_GT(checked, static_cast<int>(weights.size()) / 2);
 }
 
+TEST(PlumoGroomApp, AColourOverrideStrokeColoursTheFurItReaches) {
+    plumo::test::TempDir dir;
+    const auto model = dir.path() / "ball.gltf";
+    const auto fur = dir.path() / "ball.fur";
+    writeSphere(model);
+    ASSERT_EQ(runProgram("plumo-groom", {"place", model.string(), "-o", fur.string(), "--spacing", "0.01"})
+                  .exitCode,
+              0);
+    const auto shoot = [&](const char* name) {
+        const auto png = dir.path() / name;
+        const auto viewed = runProgram("plumo-view", {model.string(), "--fur", fur.string(), "--headless",
+                                                      "--screenshot", png.string()});
+        EXPECT_EQ(viewed.exitCode, 0) << viewed.output;
+        return load(png);
+    };
+    const auto reddish = [](const Frame& frame) {
+        int count = 0;
+        for (int y = 0; y < frame.image->height(); ++y) {
+            for (int x = 0; x < frame.image->width(); ++x) {
+                const glm::vec4 c = frame.image->getPixel(x, y);
+                count += c.r > c.g + 0.15f && c.r > c.b + 0.15f ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const Frame before = shoot("before.png");
+    ASSERT_TRUE(before.image);
+    EXPECT_EQ(reddish(before), 0) << "fur without overrides keeps the coat's colour";
+
+    const auto strokes = dir.path() / "strokes.json";
+    std::ofstream(strokes) << R"([{"brush": "COLOR_OVERRIDE", "radius": 0.2, "falloff": 0.5, "strength": 1.0,
+        "intensity": 1.0, "color": [0.9, 0.15, 0.1], "points": [[0.0, 0.0, 0.5], [0.1, 0.1, 0.5]]}])";
+    const auto groomed = runProgram("plumo-groom", {"groom", model.string(), fur.string(), strokes.string()});
+    ASSERT_EQ(groomed.exitCode, 0) << groomed.output;
+    const Frame after = shoot("after.png");
+    ASSERT_TRUE(after.image);
+    EXPECT_GT(reddish(after), 2000);
+}
+
 /// The share of pixels right of the editor's panels (x ≥ 320) that differ between two frames.
 double differingShare(const Frame& a, const Frame& b) {
     constexpr int kPanels = 320;
