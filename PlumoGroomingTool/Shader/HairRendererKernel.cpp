@@ -160,7 +160,7 @@ void HairRendererKernel::writeVertices(std::span<VerletNode> strand, std::span<c
         MeshBufferData vertex;
         vertex.normals = node.normal;
         vertex.tangents = glm::vec4(side, 1.0f);
-        vertex.colors = glm::vec4(1.0f);
+        vertex.colors = glm::vec4(0.0f); // no override colour: the strip takes the coat's
         vertex.uv1 = {ATLAS_U, ATLAS_V_LENGTH * node.strandPosition};
         vertex.uv3 = points_[firstNode + i].uv;
         const glm::vec3 offset = side * node.halfWidth;

@@ -309,7 +309,7 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 100000000));
 
     CLI::App* exportCommand =
-        cli.add_subcommand("export", "Write the fur as a plain glTF mesh with bone weights");
+        cli.add_subcommand("export", "Write the fur as a glTF mesh skinned to the model's skeleton");
     exportCommand->add_option("model", model, "The .gltf or .glb model the fur was placed on")->required();
     exportCommand->add_option("fur", fur, "The fur asset")->required();
     exportCommand->add_option("-o,--output", output, "The .gltf or .glb file to write")->required();
