@@ -29,6 +29,9 @@ public:
     /// Writes the tangent of record `vertex`.
     void setTangent(std::size_t vertex, const glm::vec4& tangent) const;
 
+    /// Starts loading the records [first, first + count) into the cache, ahead of writes to them.
+    void prefetch(std::size_t first, std::size_t count) const { records_.prefetch(first, count); }
+
 private:
     RawVertexWriter records_;
 };

@@ -103,6 +103,15 @@ void StepAndSolveKernel::solveBatch(std::size_t batch) const {
         return;
     }
     const std::size_t firstNode = layerStart_ + firstGuide * strandStride;
+    // The followers' nodes, rest shapes and vertices start loading while the guides are stepped.
+    const std::size_t batchNodes = std::min((guideEnd - firstGuide) * strandStride, nodeCount_ - firstNode);
+    vertices_.prefetch(2 * firstNode, 2 * batchNodes);
+    for (std::size_t i = 0; i < batchNodes; ++i) {
+        __builtin_prefetch(&nodes_[firstNode + i], 1, 2);
+        if (i % 2 == 0) {
+            __builtin_prefetch(&rest_[firstNode + i], 0, 2);
+        }
+    }
     // The card directions of the strand `behind` places after guide k at
     // sides[(behind × STRANDS_PER_INVOCATION + k) × strandPoints_ + i].
     const std::size_t sidesPerPlace = STRANDS_PER_INVOCATION * strandPoints_;
