@@ -156,12 +156,8 @@ void StepAndSolveKernel::writeCardRow(const VerletNode& node, const glm::vec3& s
                                       std::size_t index) const {
     const std::size_t vertex = 2 * index;
     const glm::vec3 offset = side * node.halfWidth;
-    vertices_.setPosition(vertex, node.position - offset);
-    vertices_.setPosition(vertex + 1, node.position + offset);
-    for (std::size_t column : {vertex, vertex + 1}) {
-        vertices_.setNormal(column, node.normal);
-        vertices_.setTangent(column, glm::vec4(side, 1.0f));
-    }
+    vertices_.setSurface(vertex, node.position - offset, node.normal, glm::vec4(side, 1.0f));
+    vertices_.setSurface(vertex + 1, node.position + offset, node.normal, glm::vec4(side, 1.0f));
 }
 
 } // namespace PlumoGroomingTool
