@@ -1,6 +1,5 @@
 #include "PlumoGroomingTool/Shader/StepAndSolveKernel.h"
 
-#include "PlumoGroomingTool/Shader/SDFColliderProperty.h"
 #include "PlumoGroomingTool/Shader/VerletLaneSolver.h"
 #include "PlumoGroomingTool/Shader/VerletProperty.h"
 #include "PlumoGroomingTool/runtime/CSThread.h"
@@ -47,33 +46,7 @@ void StepAndSolveKernel::bind(engine::KernelBindings& bindings) {
     normalPercent_ =
         std::clamp(bindings.getFloat(ShaderID::SOURCE_MESH_NORMAL_TO_STRAND_NORMAL_PERCENT), 0.0f, 1.0f);
 
-    solver_.gravity = glm::vec3(bindings.getVector(VerletProperty::GRAVITY));
-    solver_.decay = bindings.getFloat(VerletProperty::DECAY);
-    solver_.deltaTime = std::max(bindings.getFloat(ShaderID::DELTA_TIME), 0.0f);
-    solver_.iterations = std::max(bindings.getInt(VerletProperty::SOLVER_ITERATIONS), 0);
-    solver_.stepSize = bindings.getFloat(VerletProperty::STEP_SIZE);
-    solver_.stiffnessRoot = bindings.getFloat(VerletProperty::SHAPE_CONSTRAINT_ROOT);
-    solver_.stiffnessTip = bindings.getFloat(VerletProperty::SHAPE_CONSTRAINT_TIP);
-    solver_.fixedNodes = bindings.getInt(VerletProperty::NUMBER_OF_FIXED_NODES_IN_STRAND);
-    solver_.wind = {
-        glm::vec3(bindings.getVector(ShaderID::WIND_DIRECTION)), bindings.getFloat(ShaderID::WIND_STRENGTH),
-        bindings.getFloat(ShaderID::WIND_GUST), bindings.getFloat(ShaderID::TIME),
-        bindings.hasTexture(ShaderID::WIND_DISTORTION_MAP) ? bindings.texture(ShaderID::WIND_DISTORTION_MAP)
-                                                           : nullptr};
-    solver_.margin = bindings.getFloat(SDFColliderProperty::COLLISION_MARGIN);
-    solver_.forwardCollision = bindings.isKeywordEnabled(VerletProperty::USE_FORWARD_COLLISION);
-    solver_.colliders = {};
-    if (bindings.isKeywordEnabled(ShaderID::HAS_COLLIDERS)) {
-        const auto colliders = bindings.buffer<const ColliderStruct>(ShaderID::COLLIDER_BUFFER);
-        solver_.colliders = colliders.first(
-            std::min(nonNegative(bindings.getInt(ShaderID::COLLIDERS_COUNT)), colliders.size()));
-    }
-    // A source mesh whose field could not be built leaves the field unbound: the step goes on without it.
-    field_ = bindings.isKeywordEnabled(VerletProperty::COLLIDE_WITH_SOURCE_MESH) &&
-                     bindings.hasBuffer(SDFColliderProperty::SIGNED_DISTANCE_FIELD_READ_ONLY)
-                 ? SignedDistanceFieldSampler(bindings, SDFColliderProperty::SIGNED_DISTANCE_FIELD_READ_ONLY)
-                 : SignedDistanceFieldSampler();
-    solver_.field = field_.isValid() ? &field_ : nullptr;
+    solver_ = VerletStrandSolver::fromBindings(bindings, field_);
 }
 
 void StepAndSolveKernel::execute(const engine::KernelThread& thread) const {

@@ -1,8 +1,12 @@
 #include "PlumoGroomingTool/Shader/VerletStrandSolver.h"
 
+#include "PlumoGroomingTool/Shader/SDFColliderProperty.h"
 #include "PlumoGroomingTool/Shader/SignedDistanceFieldSampler.h"
+#include "PlumoGroomingTool/Shader/VerletProperty.h"
 #include "PlumoGroomingTool/runtime/Extensions.h"
+#include "PlumoGroomingTool/runtime/ShaderID.h"
 #include "PlumoGroomingTool/simulation/ColliderHelper.h"
+#include "engine/gpu/KernelBindings.h"
 #include "engine/math/Geometry.h"
 #include "engine/render/Texture2D.h"
 
@@ -25,6 +29,38 @@ constexpr float GUST_MEAN = 0.75f;
 constexpr float GUST_SWING = 0.25f;
 
 } // namespace
+
+VerletStrandSolver VerletStrandSolver::fromBindings(engine::KernelBindings& bindings,
+                                                    SignedDistanceFieldSampler& field) {
+    VerletStrandSolver solver;
+    solver.gravity = glm::vec3(bindings.getVector(VerletProperty::GRAVITY));
+    solver.decay = bindings.getFloat(VerletProperty::DECAY);
+    solver.deltaTime = std::max(bindings.getFloat(ShaderID::DELTA_TIME), 0.0f);
+    solver.iterations = std::max(bindings.getInt(VerletProperty::SOLVER_ITERATIONS), 0);
+    solver.stepSize = bindings.getFloat(VerletProperty::STEP_SIZE);
+    solver.stiffnessRoot = bindings.getFloat(VerletProperty::SHAPE_CONSTRAINT_ROOT);
+    solver.stiffnessTip = bindings.getFloat(VerletProperty::SHAPE_CONSTRAINT_TIP);
+    solver.fixedNodes = bindings.getInt(VerletProperty::NUMBER_OF_FIXED_NODES_IN_STRAND);
+    solver.wind = {
+        glm::vec3(bindings.getVector(ShaderID::WIND_DIRECTION)), bindings.getFloat(ShaderID::WIND_STRENGTH),
+        bindings.getFloat(ShaderID::WIND_GUST), bindings.getFloat(ShaderID::TIME),
+        bindings.hasTexture(ShaderID::WIND_DISTORTION_MAP) ? bindings.texture(ShaderID::WIND_DISTORTION_MAP)
+                                                           : nullptr};
+    solver.margin = bindings.getFloat(SDFColliderProperty::COLLISION_MARGIN);
+    solver.forwardCollision = bindings.isKeywordEnabled(VerletProperty::USE_FORWARD_COLLISION);
+    if (bindings.isKeywordEnabled(ShaderID::HAS_COLLIDERS)) {
+        const auto colliders = bindings.buffer<const ColliderStruct>(ShaderID::COLLIDER_BUFFER);
+        const int count = std::max(bindings.getInt(ShaderID::COLLIDERS_COUNT), 0);
+        solver.colliders = colliders.first(std::min(static_cast<std::size_t>(count), colliders.size()));
+    }
+    // A source mesh whose field could not be built leaves the field unbound: the step goes on without it.
+    field = bindings.isKeywordEnabled(VerletProperty::COLLIDE_WITH_SOURCE_MESH) &&
+                    bindings.hasBuffer(SDFColliderProperty::SIGNED_DISTANCE_FIELD_READ_ONLY)
+                ? SignedDistanceFieldSampler(bindings, SDFColliderProperty::SIGNED_DISTANCE_FIELD_READ_ONLY)
+                : SignedDistanceFieldSampler();
+    solver.field = field.isValid() ? &field : nullptr;
+    return solver;
+}
 
 void VerletStrandSolver::solve(std::span<VerletNode> nodes, std::span<const VerletRestPosition> rest) const {
     const std::size_t count = std::min(nodes.size(), rest.size());

@@ -8,8 +8,9 @@
 #include <span>
 
 namespace engine {
+class KernelBindings;
 class Texture2D;
-}
+} // namespace engine
 
 namespace PlumoGroomingTool {
 
@@ -74,6 +75,10 @@ struct VerletStrandSolver {
     /// Collisions also remove the velocity into the surface (else the velocity is kept as it was).
     bool forwardCollision = false;
 
+    /// The values of a "StepAndSolve" dispatch bound in `bindings`. The distance field of the source mesh,
+    /// when the dispatch collides with it and has one, is read into `field`, which the solver points to.
+    static VerletStrandSolver fromBindings(engine::KernelBindings& bindings,
+                                           SignedDistanceFieldSampler& field);
     /// Steps the strand `nodes` (root first) toward its rest state `rest` (same length).
     void solve(std::span<VerletNode> nodes, std::span<const VerletRestPosition> rest) const;
     /// Moves the follower strand `nodes` (rest state `rest`) with its guide: each node takes its own rest

@@ -1,26 +1,32 @@
 #include "PlumoGroomingTool/authoring/Barycentric.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace PlumoGroomingTool {
 
 Barycentric::Barycentric(const glm::vec3& aV1, const glm::vec3& aV2, const glm::vec3& aV3,
                          const glm::vec3& aP) {
-    const glm::vec3 a = aV1 - aV3;
-    const glm::vec3 b = aV2 - aV3;
-    const glm::vec3 p = aP - aV3;
-    const float aa = glm::dot(a, a);
-    const float ab = glm::dot(a, b);
-    const float bb = glm::dot(b, b);
-    const float ap = glm::dot(a, p);
-    const float bp = glm::dot(b, p);
-    const float den = aa * bb - ab * ab;
-    u = (bb * ap - ab * bp) / den;
-    v = (aa * bp - ab * ap) / den;
-    w = 1.0f - u - v;
-    if (std::isnan(u) || std::isnan(v) || std::isnan(w)) {
+    // In double precision: on a thin triangle the float terms cancel and the weights run far off it.
+    const glm::dvec3 a = glm::dvec3(aV1) - glm::dvec3(aV3);
+    const glm::dvec3 b = glm::dvec3(aV2) - glm::dvec3(aV3);
+    const glm::dvec3 p = glm::dvec3(aP) - glm::dvec3(aV3);
+    const double aa = glm::dot(a, a);
+    const double ab = glm::dot(a, b);
+    const double bb = glm::dot(b, b);
+    const double den = aa * bb - ab * ab;
+    if (!(den > 1e-13 * aa * bb)) {
         u = v = w = 0.5f;
+        return;
     }
+    // Weights below zero are cut off, so the point is taken onto the triangle.
+    const double du = std::max((bb * glm::dot(a, p) - ab * glm::dot(b, p)) / den, 0.0);
+    const double dv = std::max((aa * glm::dot(b, p) - ab * glm::dot(a, p)) / den, 0.0);
+    const double dw = std::max(1.0 - du - dv, 0.0);
+    const double sum = du + dv + dw;
+    u = static_cast<float>(du / sum);
+    v = static_cast<float>(dv / sum);
+    w = static_cast<float>(dw / sum);
 }
 
 glm::vec2 Barycentric::interpolatedUv(const std::vector<glm::vec2>& uvs) const {

@@ -10,8 +10,8 @@ namespace PlumoGroomingTool {
 /// Barycentric coordinates of a point in a triangle: the weights of its first, second and third vertex.
 class Barycentric {
 public:
-    /// The coordinates of `aP` in (`aV1`, `aV2`, `aV3`); all three 0.5 for a degenerate triangle (when any
-    /// weight is not a number).
+    /// The coordinates of `aP` in (`aV1`, `aV2`, `aV3`), taken onto the triangle (no weight below 0, sum 1);
+    /// all three 0.5 for a degenerate triangle (its sides in a line or of no length).
     Barycentric(const glm::vec3& aV1, const glm::vec3& aV2, const glm::vec3& aV3, const glm::vec3& aP);
 
     /// Weight of the first vertex.

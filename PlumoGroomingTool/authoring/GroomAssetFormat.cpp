@@ -1,57 +1,25 @@
 #include "PlumoGroomingTool/authoring/GroomAssetFormat.h"
 
 #include "PlumoGroomingTool/authoring/GroomContainer.h"
+#include "PlumoGroomingTool/runtime/AssetFields.h"
 #include "PlumoGroomingTool/runtime/FurContainer.h"
 #include "engine/storage/Document.h"
 
-#include <bit>
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <fmt/format.h>
-#include <limits>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 
 namespace PlumoGroomingTool {
 namespace {
 
 using nlohmann::json;
-
-static_assert(std::endian::native == std::endian::little, "records are stored in the machine's byte order");
-
-/// A value out of range; `what()` says where.
-struct FormatError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using namespace AssetFields;
 
 // ---- writing ----
 
-template <class Record, class Object, class Convert>
-json recordsToJson(const std::vector<Object>& objects, Convert convert) {
-    std::vector<std::uint8_t> bytes(objects.size() * sizeof(Record));
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        const Record record = convert(objects[i]);
-        std::memcpy(bytes.data() + i * sizeof record, &record, sizeof record);
-    }
-    return json::binary(std::move(bytes));
-}
-
 json groomsToJson(const SharedArray<StrandGroom>& grooms) {
-    return recordsToJson<StrandGroomStruct>(*grooms.get(), &StrandGroomStruct::convertToStruct);
-}
-
-json curveToJson(const engine::AnimationCurve& curve) {
-    json keys = json::array();
-    for (const engine::Keyframe& key : curve.keys()) {
-        keys.push_back({{"time", key.time},
-                        {"value", key.value},
-                        {"inTangent", key.inTangent},
-                        {"outTangent", key.outTangent},
-                        {"inWeight", key.inWeight},
-                        {"outWeight", key.outWeight},
-                        {"weightedMode", static_cast<int>(key.weightedMode)}});
-    }
-    return keys;
+    return json::binary(packRecords(*grooms.get(), &StrandGroomStruct::convertToStruct));
 }
 
 json painterToJson(const PainterProperties& p) {
@@ -101,138 +69,11 @@ json layerToJson(const GroomLayer& layer) {
             {"clumpModifiers", std::move(levels)},
             {"strandsGroomOneToOne", groomsToJson(layer.strandsGroomOneToOne)},
             {"permanentlyDeletedGrooms", groomsToJson(layer.permanentlyDeletedGrooms)},
-            {"permanentlyDeletedStrands",
-             recordsToJson<HairStrandStruct>(*layer.permanentlyDeletedStrands.get(),
-                                             [](const HairStrand& s) { return s.convertToStruct(); })}};
+            {"permanentlyDeletedStrands", json::binary(packRecords(*layer.permanentlyDeletedStrands.get(),
+                                                                   &HairStrand::convertToStruct))}};
 }
 
 // ---- reading: every accessor names the value it rejects ----
-
-std::string at(const std::string& path, std::string_view key) {
-    return path.empty() ? std::string(key) : fmt::format("{}.{}", path, key);
-}
-
-std::string at(const std::string& path, std::size_t index) {
-    return fmt::format("{}[{}]", path, index);
-}
-
-const json& member(const json& object, const std::string& path, std::string_view key) {
-    if (!object.is_object()) {
-        throw FormatError(fmt::format("{} is not a record", path.empty() ? "the body" : path));
-    }
-    const auto it = object.find(key);
-    if (it == object.end()) {
-        throw FormatError(fmt::format("{} is missing", at(path, key)));
-    }
-    return *it;
-}
-
-float readNumber(const json& number, const std::string& path, bool finite = true) {
-    if (!number.is_number()) {
-        throw FormatError(fmt::format("{} is {}, not a number", path, number.type_name()));
-    }
-    const double value = number.get<double>();
-    const bool infinite = std::isinf(value);
-    const bool representable =
-        !std::isnan(value) && (infinite || std::abs(value) <= std::numeric_limits<float>::max());
-    if (!representable || (finite && infinite)) {
-        throw FormatError(fmt::format("{} is {}, not a {}number", path, value, finite ? "finite " : ""));
-    }
-    return static_cast<float>(value);
-}
-
-float readFloat(const json& object, const std::string& path, std::string_view key, bool finite = true) {
-    return readNumber(member(object, path, key), at(path, key), finite);
-}
-
-int readInt(const json& object, const std::string& path, std::string_view key, int min, int max) {
-    const json& value = member(object, path, key);
-    if (!value.is_number_integer()) {
-        throw FormatError(fmt::format("{} is {}, not an integer", at(path, key), value.type_name()));
-    }
-    const double number = value.get<double>();
-    if (number < min || number > max) {
-        throw FormatError(fmt::format("{} is {}, not between {} and {}", at(path, key), number, min, max));
-    }
-    return static_cast<int>(number);
-}
-
-bool readBool(const json& object, const std::string& path, std::string_view key) {
-    const json& value = member(object, path, key);
-    if (!value.is_boolean()) {
-        throw FormatError(fmt::format("{} is {}, not a boolean", at(path, key), value.type_name()));
-    }
-    return value.get<bool>();
-}
-
-std::string readString(const json& object, const std::string& path, std::string_view key) {
-    const json& value = member(object, path, key);
-    if (!value.is_string()) {
-        throw FormatError(fmt::format("{} is {}, not a string", at(path, key), value.type_name()));
-    }
-    return value.get<std::string>();
-}
-
-const json& readArray(const json& object, const std::string& path, std::string_view key) {
-    const json& value = member(object, path, key);
-    if (!value.is_array()) {
-        throw FormatError(fmt::format("{} is {}, not a list", at(path, key), value.type_name()));
-    }
-    return value;
-}
-
-engine::AnimationCurve readCurve(const json& object, const std::string& path, std::string_view key) {
-    const std::string curvePath = at(path, key);
-    engine::AnimationCurve curve;
-    const json& keys = readArray(object, path, key);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const std::string keyPath = at(curvePath, i);
-        const json& k = keys[i];
-        engine::Keyframe frame;
-        frame.time = readFloat(k, keyPath, "time");
-        frame.value = readFloat(k, keyPath, "value");
-        frame.inTangent = readFloat(k, keyPath, "inTangent", false);
-        frame.outTangent = readFloat(k, keyPath, "outTangent", false);
-        frame.inWeight = readFloat(k, keyPath, "inWeight");
-        frame.outWeight = readFloat(k, keyPath, "outWeight");
-        frame.weightedMode = static_cast<engine::WeightedMode>(readInt(k, keyPath, "weightedMode", 0, 3));
-        if (curve.addKey(frame) < 0) {
-            throw FormatError(fmt::format("{} repeats the time {} of another key", keyPath, frame.time));
-        }
-    }
-    return curve;
-}
-
-/// The records of a byte string, each checked to hold only finite floats (but at the 4-byte slots in
-/// `integerSlots`).
-template <class Record>
-std::vector<Record> readRecords(const json& object, const std::string& path, std::string_view key,
-                                std::initializer_list<std::size_t> integerSlots = {}) {
-    const std::string recordsPath = at(path, key);
-    const json& value = member(object, path, key);
-    if (!value.is_binary()) {
-        throw FormatError(fmt::format("{} is {}, not a byte string", recordsPath, value.type_name()));
-    }
-    const auto& bytes = value.get_binary();
-    if (bytes.size() % sizeof(Record) != 0) {
-        throw FormatError(fmt::format("{} is truncated: {} bytes are not whole records of {} bytes",
-                                      recordsPath, bytes.size(), sizeof(Record)));
-    }
-    std::vector<Record> records(bytes.size() / sizeof(Record));
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        std::memcpy(&records[i], bytes.data() + i * sizeof(Record), sizeof(Record));
-        float floats[sizeof(Record) / sizeof(float)];
-        std::memcpy(floats, &records[i], sizeof(Record));
-        for (std::size_t f = 0; f < std::size(floats); ++f) {
-            if (std::find(integerSlots.begin(), integerSlots.end(), f) == integerSlots.end() &&
-                !std::isfinite(floats[f])) {
-                throw FormatError(fmt::format("{} holds {} at byte {}, not a finite number",
-                                              at(recordsPath, i), floats[f], f * 4));
-            }
-        }
-    }
-    return records;
-}
 
 std::vector<StrandGroom> readGrooms(const json& object, const std::string& path, std::string_view key) {
     std::vector<StrandGroom> grooms;

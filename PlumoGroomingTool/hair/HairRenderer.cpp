@@ -1,7 +1,5 @@
 #include "PlumoGroomingTool/hair/HairRenderer.h"
 
-#include "PlumoGroomingTool/Shader/ComputeShaders.h"
-#include "PlumoGroomingTool/Shader/FurMaterials.h"
 #include "PlumoGroomingTool/Shader/HairProperty.h"
 #include "PlumoGroomingTool/Shader/VerletProperty.h"
 #include "PlumoGroomingTool/authoring/FurCreator.h"
@@ -14,6 +12,7 @@
 #include "PlumoGroomingTool/runtime/Extensions.h"
 #include "PlumoGroomingTool/runtime/FurMeshCreator.h"
 #include "PlumoGroomingTool/runtime/MeshBaker.h"
+#include "PlumoGroomingTool/runtime/RendererResources.h"
 #include "PlumoGroomingTool/runtime/ShaderID.h"
 #include "PlumoGroomingTool/simulation/SDFCollider.h"
 #include "PlumoGroomingTool/simulation/SDFColliderCommon.h"
@@ -30,7 +29,6 @@
 #include "engine/render/Material.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/Renderer.h"
-#include "engine/resources/Resources.h"
 
 #include <fmt/format.h>
 #include <glm/gtc/quaternion.hpp>
@@ -44,26 +42,6 @@ constexpr float WIDTH_THRESHOLD = 0.0025f;
 constexpr float WIDTH_MULTIPLIER = 15.0f;
 /// Blend of the source normal into the strip's, for settings made here.
 constexpr float DEFAULT_NORMAL_PERCENT = 0.9f;
-
-/// Registers the fur library's compute shaders and materials, unless the application did (or registered
-/// its own under their names).
-void ensureHairResources() {
-    if (!engine::Resources::contains<engine::ComputeShader>(HairProperty::HAIR_RENDERER_CS_NAME)) {
-        registerComputeShaders();
-    }
-    if (!engine::Resources::contains<engine::Material>("BIRPDefaultFurStrands")) {
-        registerFurMaterials();
-    }
-}
-
-std::shared_ptr<engine::ComputeShader> instantiateComputeShader(std::string_view name) {
-    auto shader = engine::Resources::load<engine::ComputeShader>(name);
-    if (!shader) {
-        engine::Log::error(fmt::format("Plumo error: the compute shader resource \"{}\" is missing.", name));
-        return nullptr;
-    }
-    return shader->instantiate();
-}
 
 } // namespace
 
@@ -124,7 +102,7 @@ void HairRenderer::initialize() {
     if (!hairContainer) {
         return;
     }
-    ensureHairResources();
+    RendererResources::ensureRegistered(HairProperty::HAIR_RENDERER_CS_NAME);
     if (!settings) {
         settings = std::make_shared<FurRendererSettings>();
         settings->verletSimulationSettings = std::make_shared<VerletSimulationSettings>();
@@ -147,7 +125,7 @@ void HairRenderer::initialize() {
     }
     if (hairContainer->isSkinned) {
         meshBaker = std::make_shared<MeshBaker>(
-            gameObject(), instantiateComputeShader(ShaderID::MESH_BAKER_CS_NAME), false);
+            gameObject(), RendererResources::instantiateComputeShader(ShaderID::MESH_BAKER_CS_NAME), false);
         if (!meshBaker->bakedMesh.isValid()) {
             engine::Log::error(
                 fmt::format("Plumo error: \"{}\" has no mesh for its skinned hair. Nothing is drawn.",
@@ -165,7 +143,7 @@ void HairRenderer::initialize() {
     verletNodesBuffer = engine::ComputeBuffer(points, sizeof(VerletNode));
     const std::vector<int> indices =
         FurMeshCreator::generateTriangleIndicesForStrands(strandPoints, hairContainer->strandsCount());
-    hairRendererCompute = instantiateComputeShader(HairProperty::HAIR_RENDERER_CS_NAME);
+    hairRendererCompute = RendererResources::instantiateComputeShader(HairProperty::HAIR_RENDERER_CS_NAME);
     if (hairRendererCompute) {
         allInOneKernel = hairRendererCompute->findKernel(HairProperty::ALL_IN_ONE_KERNEL);
         hairRendererCompute->setInt(VerletProperty::STRAND_POINTS_COUNT, strandPoints);

@@ -1,17 +1,14 @@
 #include "PlumoGroomingTool/runtime/FurAssetFormat.h"
 
+#include "PlumoGroomingTool/runtime/AssetFields.h"
 #include "PlumoGroomingTool/runtime/FurContainer.h"
 #include "PlumoGroomingTool/simulation/VerletSimulationSettings.h"
 #include "engine/storage/Document.h"
 
-#include <bit>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <fmt/format.h>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,41 +16,12 @@ namespace PlumoGroomingTool {
 namespace {
 
 using nlohmann::json;
-
-static_assert(std::endian::native == std::endian::little, "records are stored in the machine's byte order");
-
-/// Largest vertex index a float holds exactly.
-constexpr float kMaxVertexIndex = 16777216.0f;
-
-/// A value out of range; `what()` says where.
-struct FormatError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using namespace AssetFields;
 
 // ---- writing ----
 
-json curveToJson(const engine::AnimationCurve& curve) {
-    json keys = json::array();
-    for (const engine::Keyframe& key : curve.keys()) {
-        keys.push_back({{"time", key.time},
-                        {"value", key.value},
-                        {"inTangent", key.inTangent},
-                        {"outTangent", key.outTangent},
-                        {"inWeight", key.inWeight},
-                        {"outWeight", key.outWeight},
-                        {"weightedMode", static_cast<int>(key.weightedMode)}});
-    }
-    return keys;
-}
-
 json recordsToJson(const SharedArray<HairStrand>& strands) {
-    const auto array = strands.get();
-    std::vector<std::uint8_t> bytes(array->size() * sizeof(HairStrandStruct));
-    for (std::size_t i = 0; i < array->size(); ++i) {
-        const HairStrandStruct record = (*array)[i].convertToStruct();
-        std::memcpy(bytes.data() + i * sizeof record, &record, sizeof record);
-    }
-    return json::binary(std::move(bytes));
+    return json::binary(packRecords(*strands.get(), &HairStrand::convertToStruct));
 }
 
 json settingsToJson(const VerletSimulationSettings& s) {
@@ -116,131 +84,20 @@ json containerToJson(const FurContainer& container) {
 
 // ---- reading: every accessor names the value it rejects ----
 
-std::string at(const std::string& path, std::string_view key) {
-    return path.empty() ? std::string(key) : fmt::format("{}.{}", path, key);
-}
-
-std::string at(const std::string& path, std::size_t index) {
-    return fmt::format("{}[{}]", path, index);
-}
-
-const json& member(const json& object, const std::string& path, std::string_view key) {
-    if (!object.is_object()) {
-        throw FormatError(fmt::format("{} is not a record", path.empty() ? "the body" : path));
-    }
-    const auto it = object.find(key);
-    if (it == object.end()) {
-        throw FormatError(fmt::format("{} is missing", at(path, key)));
-    }
-    return *it;
-}
-
-using Kind = bool (json::*)() const noexcept;
-
-const json& field(const json& object, const std::string& path, std::string_view key, Kind kind,
-                  std::string_view kindName) {
-    const json& value = member(object, path, key);
-    if (!(value.*kind)()) {
-        throw FormatError(fmt::format("{} is {}, not {}", at(path, key), value.type_name(), kindName));
-    }
-    return value;
-}
-
-/// A float; `finite` rejects NaN and infinities (tangents may be infinite: a stepped segment).
-float readNumber(const json& number, const std::string& path, bool finite = true) {
-    if (!number.is_number()) {
-        throw FormatError(fmt::format("{} is {}, not a number", path, number.type_name()));
-    }
-    const double value = number.get<double>();
-    const bool infinite = std::isinf(value);
-    const bool representable =
-        !std::isnan(value) && (infinite || std::abs(value) <= std::numeric_limits<float>::max());
-    if (!representable || (finite && infinite)) {
-        throw FormatError(fmt::format("{} is {}, not a {}number", path, value, finite ? "finite " : ""));
-    }
-    return static_cast<float>(value);
-}
-
-float readFloat(const json& object, const std::string& path, std::string_view key, bool finite = true) {
-    return readNumber(member(object, path, key), at(path, key), finite);
-}
-
-int readInt(const json& object, const std::string& path, std::string_view key, int min, int max) {
-    const double value = field(object, path, key, &json::is_number_integer, "an integer").get<double>();
-    if (value < min || value > max) {
-        throw FormatError(fmt::format("{} is {}, not between {} and {}", at(path, key), value, min, max));
-    }
-    return static_cast<int>(value);
-}
-
-bool readBool(const json& object, const std::string& path, std::string_view key) {
-    return field(object, path, key, &json::is_boolean, "a boolean").get<bool>();
-}
-
-std::string readString(const json& object, const std::string& path, std::string_view key) {
-    return field(object, path, key, &json::is_string, "a string").get<std::string>();
-}
-
-const json& readArray(const json& object, const std::string& path, std::string_view key) {
-    return field(object, path, key, &json::is_array, "a list");
-}
-
-engine::AnimationCurve readCurve(const json& object, const std::string& path, std::string_view key) {
-    const std::string curvePath = at(path, key);
-    engine::AnimationCurve curve;
-    const json& keys = readArray(object, path, key);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const std::string keyPath = at(curvePath, i);
-        const json& k = keys[i];
-        engine::Keyframe frame;
-        frame.time = readFloat(k, keyPath, "time");
-        frame.value = readFloat(k, keyPath, "value");
-        frame.inTangent = readFloat(k, keyPath, "inTangent", false);
-        frame.outTangent = readFloat(k, keyPath, "outTangent", false);
-        frame.inWeight = readFloat(k, keyPath, "inWeight");
-        frame.outWeight = readFloat(k, keyPath, "outWeight");
-        frame.weightedMode = static_cast<engine::WeightedMode>(readInt(k, keyPath, "weightedMode", 0, 3));
-        if (curve.addKey(frame) < 0) {
-            throw FormatError(fmt::format("{} repeats the time {} of another key", keyPath, frame.time));
-        }
-    }
-    return curve;
-}
-
+/// Checks what the finite-float check of a record leaves: its triangle and its clump index.
 void checkRecord(const HairStrandStruct& record, const std::string& path) {
-    float floats[sizeof(HairStrandStruct) / sizeof(float)];
-    std::memcpy(floats, &record, sizeof record);
-    constexpr std::size_t clumpIndexFloat = offsetof(HairStrandStruct, clumpIndices) / sizeof(float);
-    for (std::size_t i = 0; i < std::size(floats); ++i) {
-        if (i != clumpIndexFloat && !std::isfinite(floats[i])) {
-            throw FormatError(
-                fmt::format("{} holds {} at byte {}, not a finite number", path, floats[i], i * 4));
-        }
-    }
-    for (int corner = 0; corner < 3; ++corner) {
-        const float index = record.triangles[corner];
-        if (index < 0.0f || index > kMaxVertexIndex || index != std::floor(index)) {
-            throw FormatError(fmt::format("{} has the triangle index {}, not a vertex index", path, index));
-        }
-    }
+    checkTriangle(std::span<const float, 3>(&record.triangles[0], 3), path);
     if (record.clumpIndices < -1) {
         throw FormatError(fmt::format("{} has the clump index {}", path, record.clumpIndices));
     }
 }
 
-std::vector<HairStrand> readRecords(const json& object, const std::string& path, std::string_view key) {
-    const std::string recordsPath = at(path, key);
-    const auto& bytes = field(object, path, key, &json::is_binary, "a byte string").get_binary();
-    if (bytes.size() % sizeof(HairStrandStruct) != 0) {
-        throw FormatError(fmt::format("{} is truncated: {} bytes are not whole records of {} bytes",
-                                      recordsPath, bytes.size(), sizeof(HairStrandStruct)));
-    }
-    std::vector<HairStrand> strands(bytes.size() / sizeof(HairStrandStruct));
-    for (std::size_t i = 0; i < strands.size(); ++i) {
-        HairStrandStruct record;
-        std::memcpy(&record, bytes.data() + i * sizeof record, sizeof record);
-        checkRecord(record, at(recordsPath, i));
-        strands[i] = record.convertToObject();
+std::vector<HairStrand> readStrands(const json& object, const std::string& path, std::string_view key) {
+    const auto records = readRecords<HairStrandStruct>(
+        object, path, key, {offsetof(HairStrandStruct, clumpIndices) / sizeof(float)}, checkRecord);
+    std::vector<HairStrand> strands(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        strands[i] = records[i].convertToObject();
     }
     return strands;
 }
@@ -273,12 +130,12 @@ std::shared_ptr<VerletSimulationSettings> readSettings(const json& object, const
 
 std::shared_ptr<HairStrandLayer> readLayer(const json& object, const std::string& path) {
     auto layer = std::make_shared<HairStrandLayer>();
-    layer->layerHairStrands.set(readRecords(object, path, "layerHairStrands"));
+    layer->layerHairStrands.set(readStrands(object, path, "layerHairStrands"));
     const json& levels = readArray(object, path, "clumpsModifiers");
     for (std::size_t i = 0; i < levels.size(); ++i) {
         const std::string levelPath = at(at(path, "clumpsModifiers"), i);
         auto level = std::make_shared<ClumpModifierLayer>();
-        level->clumps.set(readRecords(levels[i], levelPath, "clumps"));
+        level->clumps.set(readStrands(levels[i], levelPath, "clumps"));
         level->attractionCurve = readCurve(levels[i], levelPath, "attractionCurve");
         layer->clumpsModifiers.push_back(std::move(level));
     }

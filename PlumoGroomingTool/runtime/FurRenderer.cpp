@@ -1,7 +1,5 @@
 #include "PlumoGroomingTool/runtime/FurRenderer.h"
 
-#include "PlumoGroomingTool/Shader/ComputeShaders.h"
-#include "PlumoGroomingTool/Shader/FurMaterials.h"
 #include "PlumoGroomingTool/authoring/FurCreator.h"
 #include "PlumoGroomingTool/runtime/CSThread.h"
 #include "PlumoGroomingTool/runtime/CullAndSortController.h"
@@ -10,6 +8,7 @@
 #include "PlumoGroomingTool/runtime/Extensions.h"
 #include "PlumoGroomingTool/runtime/FurContainer.h"
 #include "PlumoGroomingTool/runtime/MeshBaker.h"
+#include "PlumoGroomingTool/runtime/RendererResources.h"
 #include "PlumoGroomingTool/runtime/ShaderID.h"
 #include "PlumoGroomingTool/simulation/SDFCollider.h"
 #include "PlumoGroomingTool/simulation/SDFColliderCommon.h"
@@ -26,7 +25,6 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/gl/Graphics.h"
-#include "engine/resources/Resources.h"
 
 #include <chrono>
 #include <glm/gtc/quaternion.hpp>
@@ -36,27 +34,6 @@ namespace {
 
 /// Size, on each axis, of the world bounds of the indirect fur draw: the fur is drawn wherever it is.
 constexpr float INDIRECT_DRAW_BOUNDS_SIZE = 1000000.0f;
-
-/// Registers the fur library's compute shaders and materials, unless the application registered them (or
-/// its own under their names) already.
-void ensureFurResources() {
-    if (!engine::Resources::contains<engine::ComputeShader>(ShaderID::FUR_RENDERER_CS_NAME)) {
-        registerComputeShaders();
-    }
-    if (!engine::Resources::contains<engine::Material>("BIRPDefaultFurStrands")) {
-        registerFurMaterials();
-    }
-}
-
-/// A private copy of the compute shader resource `name`; none, with an error, when it is missing.
-std::shared_ptr<engine::ComputeShader> instantiateComputeShader(std::string_view name) {
-    auto shader = engine::Resources::load<engine::ComputeShader>(name);
-    if (!shader) {
-        engine::Log::error(fmt::format("Plumo error: the compute shader resource \"{}\" is missing.", name));
-        return nullptr;
-    }
-    return shader->instantiate();
-}
 
 } // namespace
 
@@ -132,10 +109,10 @@ void FurRenderer::cameraPreRender(engine::Camera& camera) {
 }
 
 void FurRenderer::initialize() {
-    ensureFurResources();
+    RendererResources::ensureRegistered(ShaderID::FUR_RENDERER_CS_NAME);
     ensureSettings();
-    meshBaker = std::make_shared<MeshBaker>(gameObject(),
-                                            instantiateComputeShader(ShaderID::MESH_BAKER_CS_NAME), false);
+    meshBaker = std::make_shared<MeshBaker>(
+        gameObject(), RendererResources::instantiateComputeShader(ShaderID::MESH_BAKER_CS_NAME), false);
     sdfColliderCommon =
         std::make_shared<SDFColliderCommon>(engine::Ref<engine::Renderer>(CurrentRenderer()), meshBaker,
                                             furRendererSettings->verletSimulationSettings);
@@ -145,7 +122,7 @@ void FurRenderer::initialize() {
     }
     addRecreateAllListener();
     furContainer->recreateCardMeshes();
-    computeShader = instantiateComputeShader(ShaderID::FUR_RENDERER_CS_NAME);
+    computeShader = RendererResources::instantiateComputeShader(ShaderID::FUR_RENDERER_CS_NAME);
     verticesCount = furContainer->getCombinedVerticesCount();
     verletSimulation = std::make_unique<VerletSimulation>(verticesCount, furRendererSettings);
     if (furRendererSettings->isAlphaSortingEnabled && verticesCount > PerformanceWarningPolyCount) {

@@ -1,4 +1,5 @@
-// pet-generator: writes the pets' glTF models and fur assets into a folder; the build runs it.
+// pet-generator: writes the pets' glTF models and their fur and groom assets, authored from the pets' groom
+// scripts, into a folder; the build runs it.
 #include "apps/CommandLine.h"
 #include "content/pets/PetFiles.h"
 
@@ -6,7 +7,7 @@
 #include <iostream>
 
 int main(int argc, char** argv) {
-    CLI::App app("Writes the pets' models (NAME.glb) and fur assets (NAME.fur).");
+    CLI::App app("Writes the pets' models (NAME.glb) and fur and groom assets (NAME.fur, NAME.groom).");
     std::string folder = content::PetFiles::directory().string();
     app.add_option("--out", folder, "Folder to write the files to");
     plumo::apps::addVersionFlag(app, "pet-generator");

@@ -9,9 +9,12 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 
 #include <cstring>
+#include <fmt/format.h>
 #include <iostream>
+#include <map>
 #include <tiny_gltf.h>
 
 namespace {
@@ -45,6 +48,76 @@ int addAccessor(tinygltf::Model& model, const std::vector<T>& values, int compon
     return static_cast<int>(model.accessors.size()) - 1;
 }
 
+/// S M S with S = diag(-1, 1, 1, 1): between our axes and glTF's (the same both ways).
+glm::mat4 flipX(glm::mat4 m) {
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) {
+            if ((c == 0) != (r == 0)) {
+                m[c][r] = -m[c][r];
+            }
+        }
+    }
+    return m;
+}
+
+/// Adds the skeleton `renderer` deforms its mesh with (its bones, their ancestors below `modelRoot` with
+/// their local placements, and `bindposes` as inverse bind matrices) as nodes and a skin of `model`. The
+/// skin's index, or -1 when the renderer has no complete skeleton.
+int addSkin(tinygltf::Model& model, const engine::SkinnedMeshRenderer& renderer,
+            const std::vector<glm::mat4>& bindposes, const engine::Transform& modelRoot) {
+    if (renderer.bones.empty() || bindposes.size() != renderer.bones.size()) {
+        return -1;
+    }
+    std::map<const engine::Transform*, int> nodeOf;
+    auto addNode = [&](auto& self, const engine::Transform* transform) -> int {
+        if (transform == nullptr || transform == &modelRoot) {
+            return -1;
+        }
+        if (const auto found = nodeOf.find(transform); found != nodeOf.end()) {
+            return found->second;
+        }
+        const int parent = self(self, transform->parent());
+        const int index = static_cast<int>(model.nodes.size());
+        nodeOf[transform] = index;
+        tinygltf::Node node;
+        node.name = transform->gameObject().name();
+        const glm::vec3 p = transform->localPosition();
+        const glm::quat q = transform->localRotation();
+        const glm::vec3 s = transform->localScale();
+        node.translation = {-p.x, p.y, p.z};
+        node.rotation = {q.x, -q.y, -q.z, q.w};
+        node.scale = {s.x, s.y, s.z};
+        model.nodes.push_back(node);
+        if (parent >= 0) {
+            model.nodes[static_cast<std::size_t>(parent)].children.push_back(index);
+        } else {
+            model.scenes[0].nodes.push_back(index);
+        }
+        return index;
+    };
+    tinygltf::Skin skin;
+    for (const auto& bone : renderer.bones) {
+        const int joint = addNode(addNode, bone.get());
+        if (joint < 0) {
+            return -1;
+        }
+        skin.joints.push_back(joint);
+    }
+    if (renderer.rootBone) {
+        if (const auto found = nodeOf.find(renderer.rootBone.get()); found != nodeOf.end()) {
+            skin.skeleton = found->second;
+        }
+    }
+    std::vector<glm::mat4> inverseBinds;
+    for (const glm::mat4& bindpose : bindposes) {
+        inverseBinds.push_back(flipX(bindpose));
+    }
+    skin.inverseBindMatrices =
+        addAccessor(model, inverseBinds, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_MAT4, 0);
+    model.skins.push_back(skin);
+    return static_cast<int>(model.skins.size()) - 1;
+}
+
 } // namespace
 
 int FurExport::run(const std::filesystem::path& modelPath, const std::filesystem::path& furPath,
@@ -60,7 +133,8 @@ int FurExport::run(const std::filesystem::path& modelPath, const std::filesystem
         std::cerr << "error: " << status.error() << "\n";
         return 1;
     }
-    engine::GameObject* object = PainterUtils::findMeshObject(loaded->instantiate());
+    engine::GameObject& modelRoot = loaded->instantiate();
+    engine::GameObject* object = PainterUtils::findMeshObject(modelRoot);
     if (object == nullptr) {
         std::cerr << "error: " << modelPath.string() << " has no mesh the fur belongs to\n";
         return 1;
@@ -111,6 +185,14 @@ int FurExport::run(const std::filesystem::path& modelPath, const std::filesystem
     model.asset.version = "2.0";
     model.asset.generator = "plumo-groom export";
     model.buffers.emplace_back();
+    model.scenes.emplace_back();
+    model.defaultScene = 0;
+    // The fur binds to the model's skeleton with the model's own inverse bind matrices: its vertices are
+    // in the same object space as the model mesh's. Weights without a skeleton to bind to are left out.
+    const auto* skinned = object->getComponent<engine::SkinnedMeshRenderer>();
+    const int skin = weights.size() == positions.size() && skinned != nullptr
+                         ? addSkin(model, *skinned, source->bindposes(), modelRoot.transform())
+                         : -1;
     tinygltf::Primitive primitive;
     primitive.mode = TINYGLTF_MODE_TRIANGLES;
     primitive.attributes["POSITION"] = addAccessor(model, positions, TINYGLTF_COMPONENT_TYPE_FLOAT,
@@ -125,8 +207,8 @@ int FurExport::run(const std::filesystem::path& modelPath, const std::filesystem
         primitive.attributes["TEXCOORD_0"] = addAccessor(model, uvs, TINYGLTF_COMPONENT_TYPE_FLOAT,
                                                          TINYGLTF_TYPE_VEC2, TINYGLTF_TARGET_ARRAY_BUFFER);
     }
-    if (weights.size() == positions.size()) {
-        // Joint indices refer to the joints of the model's skin.
+    if (skin >= 0) {
+        // Joint indices refer to the joints of the skin, in the model's order.
         std::vector<std::uint16_t> joints;
         std::vector<glm::vec4> jointWeights;
         for (const engine::BoneWeight& w : weights) {
@@ -149,11 +231,9 @@ int FurExport::run(const std::filesystem::path& modelPath, const std::filesystem
     tinygltf::Node node;
     node.name = gltfMesh.name;
     node.mesh = 0;
+    node.skin = skin;
+    model.scenes[0].nodes.push_back(static_cast<int>(model.nodes.size()));
     model.nodes.push_back(node);
-    tinygltf::Scene scene;
-    scene.nodes.push_back(0);
-    model.scenes.push_back(scene);
-    model.defaultScene = 0;
 
     const bool binary = output.extension() == ".glb";
     tinygltf::TinyGLTF writer;
@@ -169,6 +249,7 @@ int FurExport::run(const std::filesystem::path& modelPath, const std::filesystem
         return 1;
     }
     std::cout << "exported " << positions.size() << " vertices"
-              << (weights.empty() ? "" : " with bone weights") << " to " << output.string() << "\n";
+              << (skin < 0 ? "" : fmt::format(" bound to a skin of {} joints", model.skins[0].joints.size()))
+              << " to " << output.string() << "\n";
     return 0;
 }

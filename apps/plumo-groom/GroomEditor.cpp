@@ -15,8 +15,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/math/Geometry.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/gl/Light.h"
 #include "engine/render/gl/RenderSystem.h"
@@ -26,6 +28,7 @@
 #include <array>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
+#include <cmath>
 #include <fmt/format.h>
 #include <fstream>
 #include <functional>
@@ -63,8 +66,44 @@ struct ReplayEvent {
     nlohmann::json event;
 };
 
-/// The editor's per-frame logic: orbit camera, brush strokes from the primary pointer, undo and redo, the
-/// panels, saving, and replayed input.
+/// The nearest triangle of `mesh` that `ray` (in the mesh's space) passes through, and the distance along
+/// the ray to it.
+std::optional<std::pair<int, float>> nearestTriangleHit(const engine::Mesh& mesh, const engine::Ray& ray) {
+    const std::vector<int> indices = mesh.triangles();
+    const auto& vertices = mesh.vertices();
+    std::optional<std::pair<int, float>> nearest;
+    for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const std::array<int, 3> corner = {indices[t], indices[t + 1], indices[t + 2]};
+        if (std::any_of(corner.begin(), corner.end(),
+                        [&](int i) { return i < 0 || static_cast<std::size_t>(i) >= vertices.size(); })) {
+            continue;
+        }
+        const glm::vec3 a = vertices[static_cast<std::size_t>(corner[0])];
+        const glm::vec3 ab = vertices[static_cast<std::size_t>(corner[1])] - a;
+        const glm::vec3 ac = vertices[static_cast<std::size_t>(corner[2])] - a;
+        const glm::vec3 p = glm::cross(ray.direction, ac);
+        const float determinant = glm::dot(ab, p);
+        if (std::abs(determinant) < 1e-12f) {
+            continue;
+        }
+        const glm::vec3 toOrigin = ray.origin - a;
+        const float u = glm::dot(toOrigin, p) / determinant;
+        const glm::vec3 q = glm::cross(toOrigin, ab);
+        const float v = glm::dot(ray.direction, q) / determinant;
+        const float distance = glm::dot(ac, q) / determinant;
+        if (u < 0.0f || v < 0.0f || u + v > 1.0f || distance <= 0.0f) {
+            continue;
+        }
+        if (!nearest || distance < nearest->second) {
+            nearest = std::pair{static_cast<int>(t / 3), distance};
+        }
+    }
+    return nearest;
+}
+
+/// The editor's per-frame logic: orbit camera (arrow keys, or dragging with the right or middle button and
+/// the wheel), brush strokes from the primary pointer, strand previews, undo and redo, the panels, saving,
+/// and replayed input.
 class EditorController : public engine::Component {
 public:
     FurCreator* creator = nullptr;
@@ -74,6 +113,10 @@ public:
     float radius = 1.0f;
     float yaw = 0.0f;
     float pitch = 20.0f;
+    /// Camera distance as a multiple of the standard one (wheel steps zoom by 10 % each).
+    float zoom = 1.0f;
+    /// While set, a click on the model adds one preview strand there instead of painting.
+    bool previewing = false;
     std::filesystem::path furPath;
     std::multimap<int, nlohmann::json> replay;
     bool windowed = false;
@@ -87,6 +130,12 @@ public:
         drawPanels();
         handleKeys();
         if (!ImGui::GetIO().WantCaptureMouse) {
+            zoomBy(ImGui::GetIO().MouseWheel);
+        }
+        if (!previewing) {
+            clearPreviews();
+        }
+        if (!ImGui::GetIO().WantCaptureMouse && !orbiting_) {
             paint();
         } else if (disk != nullptr) {
             disk->hide();
@@ -95,7 +144,30 @@ public:
         ImGui::Render();
     }
 
+    /// Orbiting by dragging: `position` in pixels from the bottom left.
+    void orbitPress(glm::vec2 position) {
+        orbiting_ = true;
+        orbitFrom_ = position;
+    }
+
+    void orbitMove(glm::vec2 position) {
+        if (!orbiting_) {
+            return;
+        }
+        constexpr float kDegreesPerPixel = 0.4f;
+        yaw -= (position.x - orbitFrom_.x) * kDegreesPerPixel;
+        yaw = std::remainder(yaw, 360.0f);
+        pitch = std::clamp(pitch - (position.y - orbitFrom_.y) * kDegreesPerPixel, -85.0f, 85.0f);
+        orbitFrom_ = position;
+    }
+
+    void orbitRelease() { orbiting_ = false; }
+
+    /// Wheel steps toward the model (positive) or away from it.
+    void zoomBy(float steps) { zoom = std::clamp(zoom * std::pow(0.9f, steps), 0.2f, 5.0f); }
+
     void undo() {
+        clearPreviews();
         UndoRecorder& recorder = creator->undoRecorder;
         creator->groomContainer->waitForReadbacks();
         recorder.snapshotForRedo(creator->groomContainer.get());
@@ -107,6 +179,7 @@ public:
     }
 
     void redo() {
+        clearPreviews();
         UndoRecorder& recorder = creator->undoRecorder;
         if (recorder.undoEntries.contains(recorder.undoIndex + 1)) {
             recorder.undoIndex += 1;
@@ -116,6 +189,10 @@ public:
     }
 
     void save() {
+        if (clearPreviews()) {
+            // The strands are drawn again without the previews before they are read back.
+            engine::Application::current()->runFrames(2);
+        }
         FurCreatorExtensions::finalizeGroom(*creator, [] { engine::Application::current()->runFrames(1); });
         const engine::Status saved = FurCreatorExtensions::saveFurContainer(*creator, furPath);
         notice = saved ? fmt::format("Saved {}", furPath.string()) : saved.error();
@@ -134,7 +211,17 @@ private:
             const auto at = [&e](const char* key) {
                 return glm::vec2(e[key][0].get<float>(), e[key][1].get<float>());
             };
-            if (e.contains("down")) {
+            if (e.contains("orbit_down")) {
+                orbitPress(at("orbit_down"));
+            } else if (e.contains("orbit_move")) {
+                orbitMove(at("orbit_move"));
+            } else if (e.contains("orbit_up")) {
+                orbitRelease();
+            } else if (e.contains("wheel")) {
+                zoomBy(e["wheel"].get<float>());
+            } else if (e.contains("preview")) {
+                previewing = e["preview"].get<bool>();
+            } else if (e.contains("down")) {
                 engine::Input::pointerDown(at("down"));
             } else if (e.contains("move")) {
                 engine::Input::pointerMove(at("move"));
@@ -228,6 +315,12 @@ private:
         }
         disk->setup(hit->sourceVertex, hit->sourceNormal, brush.brushSize,
                     brush.brushSize * (1.0f - brush.brushFalloff), brush.brushOpacity);
+        if (previewing) {
+            if (engine::Input::getMouseButtonDown(0)) {
+                addPreviewStrand(pointer);
+            }
+            return;
+        }
         if (engine::Input::getMouseButtonDown(0)) {
             // Each stroke is one undo step: the snapshot holds the grooms from before it.
             creator->groomContainer->waitForReadbacks();
@@ -246,6 +339,57 @@ private:
         }
     }
 
+    /// One strand under the pointer on the active layer, drawn like the others but never saved: the
+    /// previews go when previewing stops and before any other edit.
+    void addPreviewStrand(glm::vec2 pointer) {
+        const FurRenderer* renderer = creator->getFurRenderer();
+        if (renderer == nullptr || !renderer->furContainer || !renderer->meshBaker ||
+            !renderer->meshBaker->sourceMesh) {
+            return;
+        }
+        const engine::Ray world = camera->screenPointToRay(pointer);
+        const glm::mat4 toLocal = creator->transform().worldToLocalMatrix();
+        const engine::Ray local{glm::vec3(toLocal * glm::vec4(world.origin, 1.0f)),
+                                glm::vec3(toLocal * glm::vec4(world.direction, 0.0f))};
+        const auto hit = nearestTriangleHit(*renderer->meshBaker->sourceMesh, local);
+        auto& layers = renderer->furContainer->layerStrandsList;
+        const auto active = static_cast<std::size_t>(std::max(creator->groomContainer->activeLayerIndex, 0));
+        if (!hit || active >= layers.size()) {
+            return;
+        }
+        if (previews_ == 0) {
+            previewLayer_ = active;
+            strandsBeforePreview_ = layers[active]->layerHairStrands.size();
+        }
+        const glm::vec3 point = local.origin + local.direction * hit->second;
+        creator->addPreviewStrandAtPosition(
+            glm::vec3(creator->transform().localToWorldMatrix() * glm::vec4(point, 1.0f)), hit->first);
+        previews_ = static_cast<int>(layers[active]->layerHairStrands.size() - strandsBeforePreview_);
+        notice = fmt::format("{} preview strand(s), not saved", previews_);
+        engine::Log::info(notice);
+    }
+
+    /// Removes the preview strands; whether there were any.
+    bool clearPreviews() {
+        if (previews_ == 0) {
+            return false;
+        }
+        previews_ = 0;
+        FurRenderer* renderer = creator->getFurRenderer();
+        if (renderer == nullptr || !renderer->furContainer ||
+            previewLayer_ >= renderer->furContainer->layerStrandsList.size()) {
+            return true;
+        }
+        FurContainer& fur = *renderer->furContainer;
+        std::vector<HairStrand> strands = *fur.layerStrandsList[previewLayer_]->layerHairStrands.get();
+        strands.resize(std::min(strands.size(), strandsBeforePreview_));
+        fur.layerStrandsList[previewLayer_]->layerHairStrands.set(std::move(strands));
+        fur.NeedsUpdate = true;
+        fur.recreateAll.invoke();
+        notice = "Preview strands removed";
+        return true;
+    }
+
     void endStroke() {
         if (stroking_) {
             stroking_ = false;
@@ -257,7 +401,7 @@ private:
         const glm::vec3 direction(std::sin(glm::radians(yaw)) * std::cos(glm::radians(pitch)),
                                   std::sin(glm::radians(pitch)),
                                   std::cos(glm::radians(yaw)) * std::cos(glm::radians(pitch)));
-        camera->transform().setPosition(center + direction * radius * 2.6f);
+        camera->transform().setPosition(center + direction * radius * 2.6f * zoom);
         camera->transform().lookAt(center);
     }
 
@@ -277,7 +421,9 @@ private:
         ImGui::ColorEdit3("colour", &brush.overrideColor.r);
         ImGui::Checkbox("ignore normals", &brush.isNormalIgnored);
         ImGui::Checkbox("all layers", &brush.isGroomAllLayerAtOnce);
+        ImGui::Checkbox("preview strands (click adds one)", &previewing);
         if (ImGui::Button("Flood")) {
+            clearPreviews();
             creator->groomContainer->waitForReadbacks();
             creator->undoRecorder.appendUndo(&groom);
             creator->flood();
@@ -301,6 +447,11 @@ private:
         ImGui::SetNextWindowPos(ImVec2(8, 346), ImGuiCond_FirstUseEver);
         ImGui::SetNextWindowSize(ImVec2(300, 260), ImGuiCond_FirstUseEver);
         ImGui::Begin("Layers");
+        if (previewing) {
+            ImGui::TextUnformatted("Previewing strands; layers are edited again once the preview is off.");
+            ImGui::End();
+            return;
+        }
         const FurRenderer* renderer = creator->getFurRenderer();
         for (int i = 0; i < static_cast<int>(groom.layers.size()); ++i) {
             GroomLayer& layer = *groom.layers[static_cast<std::size_t>(i)];
@@ -359,6 +510,11 @@ private:
         ImGui::End();
     }
 
+    bool orbiting_ = false;
+    glm::vec2 orbitFrom_{0.0f};
+    int previews_ = 0;
+    std::size_t previewLayer_ = 0;
+    std::size_t strandsBeforePreview_ = 0;
     glm::vec3 strokeStart_{0.0f};
     glm::vec3 previous_{0.0f};
     bool stroking_ = false;
@@ -484,12 +640,23 @@ int GroomEditor::run(const Options& options) {
         ImGui::StyleColorsDark();
         if (!headless) {
             ImGui_ImplSDL2_InitForOpenGL(SDL_GL_GetCurrentWindow(), SDL_GL_GetCurrentContext());
-            engine::RenderSystem::setEventListener([](const void* event) {
+            engine::RenderSystem::setEventListener([&editor](const void* event) {
                 const auto* sdl = static_cast<const SDL_Event*>(event);
-                // The pointer reaches the panels through the engine's input; keys and the wheel come from
-                // here.
-                if (sdl->type != SDL_MOUSEMOTION && sdl->type != SDL_MOUSEBUTTONDOWN &&
-                    sdl->type != SDL_MOUSEBUTTONUP) {
+                const auto height = static_cast<float>(engine::RenderSystem::screenSize().y);
+                // The primary pointer reaches the panels through the engine's input; the right and middle
+                // buttons orbit; keys and the wheel go to the panels, which pass the wheel on when the
+                // pointer is not over them.
+                if (sdl->type == SDL_MOUSEBUTTONDOWN &&
+                    (sdl->button.button == SDL_BUTTON_RIGHT || sdl->button.button == SDL_BUTTON_MIDDLE)) {
+                    editor.orbitPress(
+                        {static_cast<float>(sdl->button.x), height - static_cast<float>(sdl->button.y)});
+                } else if (sdl->type == SDL_MOUSEBUTTONUP && (sdl->button.button == SDL_BUTTON_RIGHT ||
+                                                              sdl->button.button == SDL_BUTTON_MIDDLE)) {
+                    editor.orbitRelease();
+                } else if (sdl->type == SDL_MOUSEMOTION) {
+                    editor.orbitMove(
+                        {static_cast<float>(sdl->motion.x), height - static_cast<float>(sdl->motion.y)});
+                } else if (sdl->type != SDL_MOUSEBUTTONDOWN && sdl->type != SDL_MOUSEBUTTONUP) {
                     ImGui_ImplSDL2_ProcessEvent(sdl);
                 }
             });

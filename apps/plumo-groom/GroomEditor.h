@@ -5,8 +5,9 @@
 #include <string>
 
 /// The groom editor: a window (or a headless frame loop) showing a model with its fur, where the pointer
-/// paints with the current brush, Dear ImGui panels choose the brush, layers and clump levels, Ctrl+Z /
-/// Ctrl+Y undo and redo strokes, and Ctrl+S saves the fur and groom assets.
+/// paints with the current brush (or, previewing, adds unsaved preview strands), a right- or middle-button
+/// drag and the arrow keys orbit, the wheel zooms, Dear ImGui panels choose the brush, layers and clump
+/// levels, Ctrl+Z / Ctrl+Y undo and redo strokes, and Ctrl+S saves the fur and groom assets.
 class GroomEditor {
 public:
     struct Options {
@@ -14,8 +15,8 @@ public:
         /// The fur asset to edit; when it does not exist, the model is furred anew and saved there.
         std::filesystem::path fur;
         bool headless = false;
-        /// A JSON list of timed input events (pointer, keys, brush choice, screenshots, save, quit) for
-        /// running without a person.
+        /// A JSON list of timed input events (pointer, orbit drag, wheel, preview, keys, brush choice,
+        /// screenshots, save, quit) for running without a person.
         std::filesystem::path replay;
         /// Frames before quitting (0: until the window closes; headless default 600).
         int frames = 0;

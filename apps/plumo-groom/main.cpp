@@ -5,7 +5,7 @@
 #include "PlumoGroomingTool/authoring/AddStrandsSequence.h"
 #include "PlumoGroomingTool/authoring/FurCreator.h"
 #include "PlumoGroomingTool/authoring/FurCreatorExtensions.h"
-#include "PlumoGroomingTool/authoring/PaintType.h"
+#include "PlumoGroomingTool/authoring/GroomScript.h"
 #include "PlumoGroomingTool/authoring/PainterUtils.h"
 #include "PlumoGroomingTool/runtime/FurContainer.h"
 #include "PlumoGroomingTool/runtime/FurRenderer.h"
@@ -20,13 +20,12 @@
 #include "engine/render/Texture2D.h"
 
 #include <CLI/CLI.hpp>
-#include <array>
 #include <fmt/format.h>
 #include <fstream>
 #include <iostream>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 
 namespace {
 
@@ -160,114 +159,16 @@ bool loadAssets(const std::string& path, FurContainer& fur, GroomContainer& groo
     return true;
 }
 
-std::optional<int> brushKind(const nlohmann::json& value) {
-    static constexpr std::array<const char*, PAINT_TYPE_COUNT> kNames = {"DIRECTION_ROOT",
-                                                                         "HEIGHT",
-                                                                         "RAISE",
-                                                                         "MASK",
-                                                                         "ADD_FUR",
-                                                                         "DELETE_FUR",
-                                                                         "WIND_MAX_DISTANCE",
-                                                                         "CLUMPING_MASK",
-                                                                         "DIRECTION_BEND",
-                                                                         "DIRECTION_ORIENTATION",
-                                                                         "TWIST",
-                                                                         "RESET",
-                                                                         "ATTRACT",
-                                                                         "SMOOTH",
-                                                                         "WIDTH",
-                                                                         "COLOR_OVERRIDE"};
-    if (value.is_string()) {
-        for (int i = 0; i < PAINT_TYPE_COUNT; ++i) {
-            if (value.get<std::string>() == kNames[static_cast<std::size_t>(i)]) {
-                return i;
-            }
-        }
-    } else if (value.is_number_integer() && value.get<int>() >= 0 && value.get<int>() < PAINT_TYPE_COUNT) {
-        return value.get<int>();
-    }
-    return std::nullopt;
-}
-
-glm::vec3 vec3(const nlohmann::json& value) {
-    if (!value.is_array() || value.size() != 3 || !value[0].is_number() || !value[1].is_number() ||
-        !value[2].is_number()) {
-        throw std::runtime_error("a position is not a list of three numbers");
-    }
-    return {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
-}
-
-/// Applies one entry of a stroke script. Throws with a message for a malformed entry.
-void applyStep(FurCreator& creator, engine::Application& app, const nlohmann::json& step) {
-    PainterProperties& brush = *creator.painterProperties;
-    UndoRecorder& undo = creator.undoRecorder;
-    if (!step.is_object()) {
-        throw std::runtime_error("an entry is not an object");
-    }
-    if (step.contains("undo") || step.contains("redo")) {
-        const bool isUndo = step.contains("undo");
-        if (isUndo) {
-            undo.snapshotForRedo(creator.groomContainer.get());
-        }
-        const int target = undo.undoIndex + (isUndo ? -1 : 1);
-        if (undo.undoEntries.contains(target)) {
-            undo.undoIndex = target;
-            creator.pushUndo();
-            app.runFrames(2);
-        }
-        return;
-    }
-    const auto kind = brushKind(step.value("brush", nlohmann::json(brush.type)));
-    if (!kind) {
-        throw std::runtime_error("unknown brush " + step.value("brush", nlohmann::json()).dump());
-    }
-    brush.type = *kind;
-    brush.brushSize = step.value("radius", brush.brushSize);
-    brush.brushOpacity = step.value("strength", brush.brushOpacity);
-    brush.brushFalloff = step.value("falloff", brush.brushFalloff);
-    brush.painterMagnitudeIntensity = step.value("intensity", brush.painterMagnitudeIntensity);
-    brush.clumpMaskIntensity = step.value("intensity", brush.clumpMaskIntensity);
-    brush.isNormalIgnored = !step.contains("normal");
-    if (step.contains("color")) {
-        const glm::vec3 c = vec3(step["color"]);
-        brush.overrideColor = {c, 1.0f};
-    }
-    // Each stroke or flood is one undo step.
-    FurCreatorExtensions::finalizeGroom(creator, [&app] { app.runFrames(1); });
-    undo.appendUndo(creator.groomContainer.get());
-    if (step.value("flood", false)) {
-        creator.flood();
-        return;
-    }
-    const nlohmann::json& points = step.at("points");
-    if (!points.is_array() || points.empty()) {
-        throw std::runtime_error("a stroke has no points");
-    }
-    MeshProperties hit;
-    hit.sourceNormal = step.contains("normal") ? vec3(step["normal"]) : glm::vec3(0.0f);
-    const glm::vec3 start = vec3(points[0]);
-    glm::vec3 previous = start;
-    for (const auto& point : points) {
-        hit.sourceVertex = vec3(point);
-        creator.paintGroom(*kind, hit, previous, start, *kind == static_cast<int>(PaintType::SMOOTH));
-        previous = hit.sourceVertex;
-    }
-}
-
 int groom(const std::string& model, const std::string& furPath, const std::string& script,
           std::string output) {
     std::ifstream in(script);
-    nlohmann::json steps;
-    try {
-        if (!in) {
-            throw std::runtime_error("it cannot be opened");
-        }
-        steps = nlohmann::json::parse(in);
-        if (!steps.is_array()) {
-            throw std::runtime_error("it is not a list of strokes");
-        }
-    } catch (const std::exception& error) {
-        std::cerr << "error: cannot read the stroke script " << script << ": " << error.what() << "\n";
+    std::ostringstream text;
+    text << in.rdbuf();
+    const auto steps =
+        in ? GroomScript::parse(text.str())
+           : engine::Result<GroomScript>::failure(engine::StorageError::Missing, "it cannot be opened");
+    if (!steps) {
+        std::cerr << "error: cannot read the stroke script " << script << ": " << steps.error() << "\n";
         return kFileError;
     }
     engine::Application app({.headless = true, .fixedFrameStep = kFrameStep});
@@ -281,12 +182,8 @@ int groom(const std::string& model, const std::string& furPath, const std::strin
         return kFileError;
     }
     app.runFrames(3);
-    try {
-        for (const auto& step : steps) {
-            applyStep(*creator, app, step);
-        }
-    } catch (const std::exception& error) {
-        std::cerr << "error: bad stroke script " << script << ": " << error.what() << "\n";
+    if (const engine::Status applied = steps->apply(*creator, [&app] { app.runFrames(1); }); !applied) {
+        std::cerr << "error: bad stroke script " << script << ": " << applied.error() << "\n";
         return kFileError;
     }
     app.runFrames(1);
@@ -297,7 +194,7 @@ int groom(const std::string& model, const std::string& furPath, const std::strin
         std::cerr << "error: " << status.error() << "\n";
         return kFileError;
     }
-    std::cout << fmt::format("applied {} steps; wrote {}\n", steps.size(), output);
+    std::cout << fmt::format("applied {} steps; wrote {}\n", steps->size(), output);
     return 0;
 }
 
@@ -412,7 +309,7 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 100000000));
 
     CLI::App* exportCommand =
-        cli.add_subcommand("export", "Write the fur as a plain glTF mesh with bone weights");
+        cli.add_subcommand("export", "Write the fur as a glTF mesh skinned to the model's skeleton");
     exportCommand->add_option("model", model, "The .gltf or .glb model the fur was placed on")->required();
     exportCommand->add_option("fur", fur, "The fur asset")->required();
     exportCommand->add_option("-o,--output", output, "The .gltf or .glb file to write")->required();

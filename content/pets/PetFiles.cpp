@@ -2,7 +2,7 @@
 
 #include "PlumoGroomingTool/runtime/FurAssetFormat.h"
 #include "PlumoGroomingTool/runtime/FurContainer.h"
-#include "content/fur/PetFur.h"
+#include "content/fur/PetGroom.h"
 #include "content/pets/PetGeometry.h"
 #include "content/pets/PetGltfWriter.h"
 #include "engine/assets/GltfLoader.h"
@@ -10,8 +10,6 @@
 #include "engine/render/Mesh.h"
 #include "engine/storage/AtomicFile.h"
 
-#include <algorithm>
-#include <cmath>
 #include <fmt/format.h>
 #include <map>
 
@@ -24,16 +22,6 @@ std::filesystem::path modelFile(const std::filesystem::path& folder, const PetBl
 
 std::filesystem::path furFile(const std::filesystem::path& folder, const PetBlueprint& blueprint) {
     return folder / (blueprint.name + ".fur");
-}
-
-/// The body mesh of a pet model: the mesh of its skinned "Body" node.
-const engine::Mesh* bodyMesh(const engine::GltfModel& model) {
-    for (const engine::GltfModel::Node& node : model.nodes) {
-        if (node.mesh >= 0 && node.mesh < static_cast<int>(model.meshes.size())) {
-            return model.meshes[static_cast<std::size_t>(node.mesh)].mesh.get();
-        }
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -58,16 +46,7 @@ engine::Status PetFiles::write(const PetBlueprint& blueprint, const std::filesys
     if (!blueprint.furry) {
         return {};
     }
-    engine::Result<engine::GltfModel> model = engine::GltfLoader::decode(bytes, blueprint.name);
-    if (!model.ok()) {
-        return engine::Status::failure(model.kind(), model.error());
-    }
-    const engine::Mesh* mesh = bodyMesh(model.value());
-    if (mesh == nullptr) {
-        return engine::Status::failure(engine::StorageError::Unreadable, "the pet model has no body mesh");
-    }
-    return PlumoGroomingTool::FurAssetFormat::save(*PetFur::generate(blueprint, *mesh),
-                                                   furFile(folder, blueprint));
+    return PetGroom::author(blueprint, modelFile(folder, blueprint), furFile(folder, blueprint));
 }
 
 std::shared_ptr<const engine::GltfModel> PetFiles::model(const PetBlueprint& blueprint) {
@@ -109,15 +88,9 @@ std::shared_ptr<PlumoGroomingTool::FurContainer> PetFiles::fur(const PetBlueprin
     auto container = std::make_shared<PlumoGroomingTool::FurContainer>();
     if (const engine::Status status = PlumoGroomingTool::FurAssetFormat::load(file, *container);
         !status.ok()) {
-        const std::shared_ptr<const engine::GltfModel> body = model(blueprint);
-        const engine::Mesh* mesh = body ? bodyMesh(*body) : nullptr;
-        if (mesh == nullptr) {
-            return nullptr;
-        }
-        engine::Log::warning(
-            fmt::format("The pet fur \"{}\" could not be loaded ({}); it is generated instead.",
-                        file.string(), status.error()));
-        container = PetFur::generate(blueprint, *mesh);
+        engine::Log::error(fmt::format("The pet fur \"{}\" could not be loaded ({}); the pet has no fur.",
+                                       file.string(), status.error()));
+        container.reset();
     }
     loaded.emplace(blueprint.name, container);
     return container;

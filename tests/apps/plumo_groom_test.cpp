@@ -2,6 +2,9 @@
 #include "PlumoGroomingTool/runtime/FurContainer.h"
 #include "engine/assets/GltfLoader.h"
 #include "engine/assets/ImageLoader.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/gl/FrameCapture.h"
 #include "support/Process.h"
@@ -14,6 +17,8 @@
 #include <fstream>
 #include <glm/glm.hpp>
 #include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -46,7 +51,9 @@ void append(std::vector<std::uint8_t>& bytes, const std::vector<T>& values) {
 }
 
 /// Writes a UV sphere of radius 0.5 as a .gltf file with an embedded buffer; u runs around the y axis.
-void writeSphere(const std::filesystem::path& file) {
+/// `skinned` binds it to two joints: "hips" (off the centre and turned) moves the lower half, its child
+/// "head" the upper half (y > 0).
+void writeSphere(const std::filesystem::path& file, bool skinned = false) {
     constexpr int kRings = 24;
     constexpr int kSegments = 48;
     std::vector<glm::vec3> positions;
@@ -78,7 +85,7 @@ void writeSphere(const std::filesystem::path& file) {
     append(bytes, indices);
     const std::size_t p = positions.size() * 12;
     const std::size_t u = positions.size() * 8;
-    const nlohmann::json gltf = {
+    nlohmann::json gltf = {
         {"asset", {{"version", "2.0"}}},
         {"scene", 0},
         {"scenes", {{{"nodes", {0}}}}},
@@ -103,6 +110,46 @@ void writeSphere(const std::filesystem::path& file) {
           {{"bufferView", 1}, {"componentType", 5126}, {"count", positions.size()}, {"type", "VEC3"}},
           {{"bufferView", 2}, {"componentType", 5126}, {"count", positions.size()}, {"type", "VEC2"}},
           {{"bufferView", 3}, {"componentType", 5125}, {"count", indices.size()}, {"type", "SCALAR"}}}}};
+    if (skinned) {
+        const glm::quat turn = glm::angleAxis(glm::radians(30.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+        const glm::mat4 hips = glm::translate(glm::mat4(1.0f), {0.2f, 0.0f, 0.0f}) * glm::mat4_cast(turn);
+        const glm::mat4 head = hips * glm::translate(glm::mat4(1.0f), {0.0f, 0.25f, 0.0f});
+        std::vector<std::uint16_t> joints;
+        std::vector<glm::vec4> weights;
+        for (const glm::vec3& position : positions) {
+            joints.insert(joints.end(), {position.y > 0.0f ? std::uint16_t{1} : std::uint16_t{0}, 0, 0, 0});
+            weights.emplace_back(1.0f, 0.0f, 0.0f, 0.0f);
+        }
+        const std::vector<glm::mat4> inverseBinds = {glm::inverse(hips), glm::inverse(head)};
+        const std::size_t start = bytes.size();
+        append(bytes, joints);
+        append(bytes, weights);
+        append(bytes, inverseBinds);
+        const std::size_t j = positions.size() * 8;
+        const std::size_t w = positions.size() * 16;
+        gltf["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", start}, {"byteLength", j}});
+        gltf["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", start + j}, {"byteLength", w}});
+        gltf["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", start + j + w}, {"byteLength", 128}});
+        gltf["accessors"].push_back(
+            {{"bufferView", 4}, {"componentType", 5123}, {"count", positions.size()}, {"type", "VEC4"}});
+        gltf["accessors"].push_back(
+            {{"bufferView", 5}, {"componentType", 5126}, {"count", positions.size()}, {"type", "VEC4"}});
+        gltf["accessors"].push_back(
+            {{"bufferView", 6}, {"componentType", 5126}, {"count", 2}, {"type", "MAT4"}});
+        auto& attributes = gltf["meshes"][0]["primitives"][0]["attributes"];
+        attributes["JOINTS_0"] = 4;
+        attributes["WEIGHTS_0"] = 5;
+        gltf["buffers"][0] = {{"byteLength", bytes.size()},
+                              {"uri", "data:application/octet-stream;base64," + base64(bytes)}};
+        gltf["nodes"][0]["skin"] = 0;
+        gltf["nodes"].push_back({{"name", "hips"},
+                                 {"translation", {0.2, 0.0, 0.0}},
+                                 {"rotation", {turn.x, turn.y, turn.z, turn.w}},
+                                 {"children", {2}}});
+        gltf["nodes"].push_back({{"name", "head"}, {"translation", {0.0, 0.25, 0.0}}});
+        gltf["scenes"][0]["nodes"].push_back(1);
+        gltf["skins"] = {{{"joints", {1, 2}}, {"inverseBindMatrices", 6}}};
+    }
     std::ofstream(file) << gltf.dump();
 }
 
@@ -222,6 +269,114 @@ TEST(PlumoGroomApp, PlaceGroomAndViewShowsFurOnlyWhereTheMaskAllowsIt) {
     EXPECT_LT(std::min(left, right), std::max(left, right) / 50) << left << " / " << right;
 }
 
+using PlumoGroomExport = plumo::test::TestWorld;
+
+TEST_F(PlumoGroomExport, BindsTheFurToTheModelsSkeleton) {
+    plumo::test::TempDir dir;
+    const auto model = dir.path() / "ball.gltf";
+    const auto fur = dir.path() / "ball.fur";
+    const auto exported = dir.path() / "ball_fur.gltf";
+    writeSphere(model, true);
+    const auto placed = runProgram(
+        "plumo-groom", {"place", model.string(), "-o", fur.string(), "--spacing", "0.03", "--clumps", "0"});
+    ASSERT_EQ(placed.exitCode, 0) << placed.output;
+    const auto exportRun =
+        runProgram("plumo-groom", {"export", model.string(), fur.string(), "-o", exported.string()});
+    ASSERT_EQ(exportRun.exitCode, 0) << exportRun.output;
+    EXPECT_NE(exportRun.output.find("bound to a skin of 2 joints"), std::string::npos) << exportRun.output;
+
+    const auto source = engine::GltfLoader::load(model);
+    const auto reloaded = engine::GltfLoader::load(exported);
+    ASSERT_TRUE(source && reloaded) << (reloaded ? source.error() : reloaded.error());
+    ASSERT_EQ(reloaded->skins.size(), 1u);
+    const auto& joints = reloaded->skins[0].joints;
+    ASSERT_EQ(joints.size(), 2u);
+    EXPECT_EQ(reloaded->nodes[static_cast<std::size_t>(joints[0])].name, "hips");
+    EXPECT_EQ(reloaded->nodes[static_cast<std::size_t>(joints[1])].name, "head");
+    EXPECT_EQ(reloaded->nodes[static_cast<std::size_t>(joints[1])].parent, joints[0]);
+    const auto& furMesh = *reloaded->meshes.at(0).mesh;
+    const auto& bindposes = furMesh.bindposes();
+    ASSERT_EQ(bindposes.size(), 2u);
+
+    // The skeleton comes back where the model has it, and each joint's inverse bind matrix undoes its
+    // placement, so the bound fur rests where it was drawn.
+    auto* sourceSkin = engine::GltfLoader::loadIntoScene(model)
+                           .value()
+                           ->getComponentInChildren<engine::SkinnedMeshRenderer>();
+    auto* furSkin = engine::GltfLoader::loadIntoScene(exported)
+                        .value()
+                        ->getComponentInChildren<engine::SkinnedMeshRenderer>();
+    ASSERT_TRUE(sourceSkin && furSkin);
+    ASSERT_EQ(furSkin->bones.size(), 2u);
+    for (std::size_t b = 0; b < 2; ++b) {
+        const glm::mat4 rest = furSkin->bones[b]->localToWorldMatrix() * bindposes[b];
+        const glm::mat4 modelPlacement = sourceSkin->bones[b]->localToWorldMatrix();
+        const glm::mat4 again = furSkin->bones[b]->localToWorldMatrix();
+        for (int c = 0; c < 4; ++c) {
+            for (int r = 0; r < 4; ++r) {
+                EXPECT_NEAR(rest[c][r], c == r ? 1.0f : 0.0f, 1e-4f) << b;
+                EXPECT_NEAR(again[c][r], modelPlacement[c][r], 1e-4f) << b;
+                EXPECT_NEAR(bindposes[b][c][r], sourceSkin->sharedMesh()->bindposes()[b][c][r], 1e-4f) << b;
+            }
+        }
+    }
+
+    // Every fur vertex keeps its strand's joint: "head" above the equator, "hips" below.
+    const auto& weights = furMesh.boneWeights();
+    ASSERT_EQ(weights.size(), static_cast<std::size_t>(furMesh.vertexCount()));
+    ASSERT_GT(weights.size(), 100u);
+    int checked = 0;
+    for (std::size_t v = 0; v < weights.size(); ++v) {
+        const float y = furMesh.vertices()[v].y;
+        if (std::abs(y) < 0.1f) {
+            continue;
+        }
+        ASSERT_EQ(weights[v].boneIndex[0], y > 0.0f ? 1 : 0) << v << " at y " << y;
+        ASSERT_FLOAT_EQ(weights[v].weight[0], 1.0f) << v;
+        ++checked;
+    }
+    EXPECT_GT(checked, static_cast<int>(weights.size()) / 2);
+}
+
+TEST(PlumoGroomApp, AColourOverrideStrokeColoursTheFurItReaches) {
+    plumo::test::TempDir dir;
+    const auto model = dir.path() / "ball.gltf";
+    const auto fur = dir.path() / "ball.fur";
+    writeSphere(model);
+    ASSERT_EQ(runProgram("plumo-groom", {"place", model.string(), "-o", fur.string(), "--spacing", "0.01"})
+                  .exitCode,
+              0);
+    const auto shoot = [&](const char* name) {
+        const auto png = dir.path() / name;
+        const auto viewed = runProgram("plumo-view", {model.string(), "--fur", fur.string(), "--headless",
+                                                      "--screenshot", png.string()});
+        EXPECT_EQ(viewed.exitCode, 0) << viewed.output;
+        return load(png);
+    };
+    const auto reddish = [](const Frame& frame) {
+        int count = 0;
+        for (int y = 0; y < frame.image->height(); ++y) {
+            for (int x = 0; x < frame.image->width(); ++x) {
+                const glm::vec4 c = frame.image->getPixel(x, y);
+                count += c.r > c.g + 0.15f && c.r > c.b + 0.15f ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const Frame before = shoot("before.png");
+    ASSERT_TRUE(before.image);
+    EXPECT_EQ(reddish(before), 0) << "fur without overrides keeps the coat's colour";
+
+    const auto strokes = dir.path() / "strokes.json";
+    std::ofstream(strokes) << R"([{"brush": "COLOR_OVERRIDE", "radius": 0.2, "falloff": 0.5, "strength": 1.0,
+        "intensity": 1.0, "color": [0.9, 0.15, 0.1], "points": [[0.0, 0.0, 0.5], [0.1, 0.1, 0.5]]}])";
+    const auto groomed = runProgram("plumo-groom", {"groom", model.string(), fur.string(), strokes.string()});
+    ASSERT_EQ(groomed.exitCode, 0) << groomed.output;
+    const Frame after = shoot("after.png");
+    ASSERT_TRUE(after.image);
+    EXPECT_GT(reddish(after), 2000);
+}
+
 /// The share of pixels right of the editor's panels (x ≥ 320) that differ between two frames.
 double differingShare(const Frame& a, const Frame& b) {
     constexpr int kPanels = 320;
@@ -232,6 +387,22 @@ double differingShare(const Frame& a, const Frame& b) {
         }
     }
     return static_cast<double>(differing) / (a.image->width() * a.image->height());
+}
+
+/// Runs `plumo-groom edit` in a window on a virtual display of its own (so it meets no other test's windows
+/// or pointer), driven by `replay`.
+plumo::test::ProcessResult runEditor(const std::filesystem::path& dir, const std::filesystem::path& model,
+                                     const std::filesystem::path& fur, const nlohmann::json& replay) {
+    const auto replayFile = dir / "replay.json";
+    std::ofstream(replayFile) << replay.dump();
+    const auto log = dir / "editor.log";
+    const std::string command =
+        fmt::format("xvfb-run -a -s '-screen 0 1280x1024x24' '{}/plumo-groom' edit '{}' '{}' --replay '{}' "
+                    "--frames 400 > '{}' 2>&1",
+                    PLUMO_BIN_DIR, model.string(), fur.string(), replayFile.string(), log.string());
+    const int exitCode = WEXITSTATUS(std::system(command.c_str()));
+    std::ifstream in(log);
+    return {exitCode, std::string((std::istreambuf_iterator<char>(in)), {})};
 }
 
 TEST(PlumoGroomEditor, TakesAStrokeFromInjectedInputUndoesItAndSaves) {
@@ -262,21 +433,10 @@ TEST(PlumoGroomEditor, TakesAStrokeFromInjectedInputUndoesItAndSaves) {
     shot(30, "undo.png");
     replay.push_back({{"frame", 32}, {"save", true}});
     replay.push_back({{"frame", 34}, {"quit", true}});
-    const auto replayFile = dir.path() / "replay.json";
-    std::ofstream(replayFile) << replay.dump();
-
-    // A virtual display of its own, so the window meets no other test's windows or pointer.
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "needs xvfb-run";
     }
-    const auto log = dir.path() / "editor.log";
-    const std::string command =
-        fmt::format("xvfb-run -a -s '-screen 0 1280x1024x24' '{}/plumo-groom' edit '{}' '{}' --replay '{}' "
-                    "--frames 400 > '{}' 2>&1",
-                    PLUMO_BIN_DIR, model.string(), fur.string(), replayFile.string(), log.string());
-    const int exitCode = WEXITSTATUS(std::system(command.c_str()));
-    std::ifstream in(log);
-    const plumo::test::ProcessResult edited{exitCode, std::string((std::istreambuf_iterator<char>(in)), {})};
+    const auto edited = runEditor(dir.path(), model, fur, replay);
     ASSERT_EQ(edited.exitCode, 0) << edited.output;
     EXPECT_NE(edited.output.find("(window, 1024x768)"), std::string::npos) << edited.output;
     EXPECT_NE(edited.output.find("Saved " + fur.string()), std::string::npos) << edited.output;
@@ -296,6 +456,91 @@ TEST(PlumoGroomEditor, TakesAStrokeFromInjectedInputUndoesItAndSaves) {
     for (const auto& g : *groom.layers[0]->strandsGroomOneToOne.get()) {
         ASSERT_FLOAT_EQ(g.scale.y, 0.49f) << "the saved groom is the one from before the undone stroke";
     }
+}
+
+TEST(PlumoGroomEditor, OrbitsByDragAndWheelAndPreviewsStrandsThatAreNotSaved) {
+    plumo::test::TempDir dir;
+    const auto model = dir.path() / "ball.gltf";
+    const auto fur = dir.path() / "ball.fur";
+    writeSphere(model);
+    ASSERT_EQ(runProgram("plumo-groom", {"place", model.string(), "-o", fur.string(), "--spacing", "0.08"})
+                  .exitCode,
+              0);
+    PlumoGroomingTool::FurContainer placed;
+    ASSERT_TRUE(placed.loadFromFile(fur));
+    const std::size_t strands = placed.layerStrandsList.at(0)->layerHairStrands.size();
+
+    // A right-button drag turns the view, wheel steps bring it closer, and with previewing on two clicks on
+    // the ball add a strand each (pointer positions in pixels from the bottom left).
+    nlohmann::json replay = nlohmann::json::array();
+    const auto shot = [&](int frame, const char* name) {
+        replay.push_back({{"frame", frame}, {"screenshot", (dir.path() / name).string()}});
+    };
+    shot(10, "start.png");
+    replay.push_back({{"frame", 11}, {"orbit_down", {600, 300}}});
+    for (int i = 1; i <= 6; ++i) {
+        replay.push_back({{"frame", 11 + i}, {"orbit_move", {600 + 20 * i, 300 + 8 * i}}});
+    }
+    replay.push_back({{"frame", 18}, {"orbit_up", {720, 348}}});
+    shot(20, "turned.png");
+    replay.push_back({{"frame", 21}, {"wheel", 4}});
+    shot(24, "closer.png");
+    replay.push_back({{"frame", 25}, {"preview", true}});
+    replay.push_back({{"frame", 26}, {"down", {620, 384}}});
+    replay.push_back({{"frame", 27}, {"up", {620, 384}}});
+    replay.push_back({{"frame", 28}, {"down", {660, 420}}});
+    replay.push_back({{"frame", 29}, {"up", {660, 420}}});
+    replay.push_back({{"frame", 30}, {"move", {1000, 20}}});
+    shot(34, "previewed.png");
+    replay.push_back({{"frame", 36}, {"preview", false}});
+    shot(40, "ended.png");
+    replay.push_back({{"frame", 42}, {"save", true}});
+    replay.push_back({{"frame", 44}, {"quit", true}});
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs xvfb-run";
+    }
+    const auto edited = runEditor(dir.path(), model, fur, replay);
+    ASSERT_EQ(edited.exitCode, 0) << edited.output;
+    EXPECT_NE(edited.output.find("2 preview strand(s), not saved"), std::string::npos) << edited.output;
+    EXPECT_NE(edited.output.find("Saved " + fur.string()), std::string::npos) << edited.output;
+
+    const Frame start = load(dir.path() / "start.png");
+    const Frame turned = load(dir.path() / "turned.png");
+    const Frame closer = load(dir.path() / "closer.png");
+    const Frame previewed = load(dir.path() / "previewed.png");
+    const Frame ended = load(dir.path() / "ended.png");
+    ASSERT_TRUE(start.image && turned.image && closer.image && previewed.image && ended.image);
+    EXPECT_GT(differingShare(start, turned), 0.02) << "the drag turns the view";
+    const glm::vec4 background = start.image->getPixel(1000, 10);
+    const auto ballPixels = [&](const Frame& frame) {
+        int count = 0;
+        for (int y = 0; y < frame.image->height(); ++y) {
+            for (int x = 320; x < frame.image->width(); ++x) {
+                count += glm::length(glm::vec3(frame.image->getPixel(x, y) - background)) > 0.05f ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(ballPixels(closer), ballPixels(turned) * 3 / 2) << "the wheel zooms in";
+    // The previews show around the clicks, and go again when previewing ends.
+    const auto aroundClicks = [](const Frame& a, const Frame& b) {
+        int differing = 0;
+        for (int y = 330; y < 460; ++y) {
+            for (int x = 580; x < 720; ++x) {
+                differing += a.differs(b, x, y) ? 1 : 0;
+            }
+        }
+        return differing;
+    };
+    const int previewPixels = aroundClicks(previewed, closer);
+    EXPECT_GT(previewPixels, 150);
+    EXPECT_LT(aroundClicks(ended, closer), previewPixels / 10);
+
+    PlumoGroomingTool::FurContainer saved;
+    ASSERT_TRUE(saved.loadFromFile(fur));
+    EXPECT_EQ(saved.layerStrandsList.at(0)->layerHairStrands.size(), strands) << "previews are not saved";
+    PlumoGroomingTool::GroomContainer groom;
+    EXPECT_TRUE(groom.loadFromFile(dir.path() / "ball.groom", saved));
 }
 
 TEST(PlumoGroomApp, BadArgumentsAndFiles) {

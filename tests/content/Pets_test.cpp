@@ -1,5 +1,7 @@
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
 #include "PlumoGroomingTool/Shader/FurMaterials.h"
+#include "PlumoGroomingTool/runtime/FurAssetFormat.h"
+#include "PlumoGroomingTool/runtime/FurContainer.h"
 #include "PlumoGroomingTool/runtime/FurRenderer.h"
 #include "PlumoGroomingTool/runtime/MeshBufferData.h"
 #include "content/fur/PetFur.h"
@@ -18,6 +20,7 @@
 #include "engine/render/Texture2D.h"
 #include "engine/render/gl/RenderSystem.h"
 #include "engine/storage/AtomicFile.h"
+#include "support/Process.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +103,66 @@ TEST(PetFiles, ABrokenModelFileIsReportedAndTheGeneratedModelUsed) {
     const auto generated = PetFiles::generatedModel(PetBlueprint::cat());
     ASSERT_TRUE(generated.ok()) << generated.error();
     EXPECT_EQ(generated->skins.size(), 1u);
+}
+
+TEST(PetFiles, TheBuiltFurIsTheGroomScriptsBytesAndGrowsOnlyOnItsLayersPieces) {
+    plumo::test::TempDir folder;
+    const plumo::test::ProcessResult generated =
+        plumo::test::runProgram("pet-generator", {"--out", folder.path().string()});
+    ASSERT_EQ(generated.exitCode, 0) << generated.output;
+    struct Case {
+        PetBlueprint pet;
+        std::vector<std::string> layers;
+        std::vector<std::vector<PetSurface>> surfaces;
+    };
+    const std::vector<Case> cases = {
+        {PetBlueprint::dog(),
+         {"Wool", "Face"},
+         {{PetSurface::Coat, PetSurface::Belly}, {PetSurface::Face, PetSurface::Marking}}},
+        {PetBlueprint::cat(),
+         {"Coat", "Face"},
+         {{PetSurface::Coat, PetSurface::Belly}, {PetSurface::Face, PetSurface::Marking}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pet.name);
+        for (const char* extension : {".fur", ".groom"}) {
+            const auto fresh = engine::AtomicFile::read(folder.path() / (c.pet.name + extension));
+            const auto built = engine::AtomicFile::read(PetFiles::directory() / (c.pet.name + extension));
+            ASSERT_TRUE(fresh.ok()) << fresh.error();
+            ASSERT_TRUE(built.ok()) << built.error();
+            EXPECT_TRUE(fresh.value() == built.value()) << extension << ": the build wrote the same bytes";
+        }
+        PlumoGroomingTool::FurContainer fur;
+        ASSERT_TRUE(PlumoGroomingTool::FurAssetFormat::load(folder.path() / (c.pet.name + ".fur"), fur).ok());
+        ASSERT_EQ(fur.layerStrandsList.size(), c.layers.size());
+        for (std::size_t l = 0; l < c.layers.size(); ++l) {
+            const PlumoGroomingTool::HairStrandLayer& layer = *fur.layerStrandsList[l];
+            EXPECT_EQ(layer.layerName, c.layers[l]);
+            const auto strands = layer.layerHairStrands.get();
+            EXPECT_GT(strands->size(), 800u);
+            int stray = 0;
+            for (const PlumoGroomingTool::HairStrand& strand : *strands) {
+                const int part = PetGeometry::partAt(c.pet, strand.uv);
+                const auto& allowed = c.surfaces[l];
+                stray += part >= 0 && std::find(allowed.begin(), allowed.end(),
+                                                c.pet.parts[static_cast<std::size_t>(part)].surface) !=
+                                          allowed.end()
+                             ? 0
+                             : 1;
+            }
+            EXPECT_EQ(stray, 0) << c.layers[l] << ": strands off the layer's pieces (eyes, nose, mouth)";
+        }
+        // The coat is clumped: every strand follows a guide of the first clump level.
+        const PlumoGroomingTool::HairStrandLayer& coat = *fur.layerStrandsList[0];
+        ASSERT_FALSE(coat.clumpsModifiers.empty());
+        const auto guides = static_cast<std::int32_t>(coat.clumpsModifiers[0]->clumps.size());
+        int unclumped = 0;
+        for (const PlumoGroomingTool::HairStrand& strand : *coat.layerHairStrands.get()) {
+            unclumped +=
+                strand.clumpIndices >= 0 && strand.clumpIndices < guides && strand.clumpMask > 0.2f ? 0 : 1;
+        }
+        EXPECT_EQ(unclumped, 0);
+    }
 }
 
 /// The dog with its drying fur, seen from its right side, headless.

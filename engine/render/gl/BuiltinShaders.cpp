@@ -67,6 +67,7 @@ constexpr std::string_view kFurVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aTangent;
+layout(location = 3) in vec4 aOverrideColor;
 layout(location = 4) in vec2 aStrandUV;
 layout(location = 5) in vec2 aCardUV;
 layout(location = 6) in vec2 aRootUV;
@@ -96,6 +97,11 @@ void main() {
     vHeight = aCardUV.y;
     vStrandRandom = fract(sin(dot(aRootUV, vec2(12.9898, 78.233))) * 43758.5453);
     vRootColor = textureLod(uColorTexture, aRootUV, 0.0).rgb * uColor.rgb;
+    // A strand's override colour replaces the coat's by its alpha; black is no override (near black fades
+    // out, so a soft brush edge blends into the coat).
+    float overrideAmount = clamp(aOverrideColor.a, 0.0, 1.0) *
+                           smoothstep(0.0, 0.08, max(aOverrideColor.r, max(aOverrideColor.g, aOverrideColor.b)));
+    vRootColor = mix(vRootColor, clamp(aOverrideColor.rgb, 0.0, 1.0), overrideAmount);
     // A shaved root keeps a stubble of the strand; an unshaved one all of it.
     vec3 mask = uHasShaveTexture ? textureLod(uShaveTexture, aRootUV, 0.0).rgb : vec3(1.0);
     vLength = mix(uStubble, 1.0, clamp(max(mask.r, max(mask.g, mask.b)), 0.0, 1.0));

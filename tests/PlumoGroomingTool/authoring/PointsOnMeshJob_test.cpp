@@ -34,6 +34,18 @@ TEST(Barycentric, WeightsAndDegenerateTriangles) {
     EXPECT_NEAR(b.u, 0.5f, 1e-6f);
     EXPECT_NEAR(b.v, 0.25f, 1e-6f);
     EXPECT_NEAR(b.w, 0.25f, 1e-6f);
+    // A sliver of a triangle: the point inside it keeps weights on the triangle.
+    const glm::vec3 p1(0.3f, 1.0f, 0.2f), p2(0.31f, 1.0f, 0.2f), p3(0.9f, 1.0001f, 0.2f);
+    const glm::vec3 inside = p1 * 0.2f + p2 * 0.3f + p3 * 0.5f;
+    const Barycentric sliver(p1, p2, p3, inside);
+    EXPECT_NEAR(sliver.u + sliver.v + sliver.w, 1.0f, 1e-6f);
+    EXPECT_GE(std::min({sliver.u, sliver.v, sliver.w}), 0.0f);
+    EXPECT_LT(glm::distance(Barycentric::interpolateV3(p1, p2, p3, {sliver.u, sliver.v, sliver.w}), inside),
+              1e-4f);
+    // A point off the triangle is taken onto it.
+    const Barycentric outside({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, -1, 0});
+    EXPECT_GE(std::min({outside.u, outside.v, outside.w}), 0.0f);
+    EXPECT_NEAR(outside.u + outside.v + outside.w, 1.0f, 1e-6f);
     const Barycentric degenerate({1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {3, 0, 2});
     EXPECT_EQ(degenerate.u, 0.5f);
     EXPECT_EQ(degenerate.v, 0.5f);

@@ -8,11 +8,14 @@ class FurRenderingTest : public plumo::test::RenderScene {};
 
 /// Two fur cards standing in the xy plane at x = ±0.7, each 1 wide and 1 tall, in the fur's vertex layout
 /// (position, normal, tangent, colour, four UV sets: 88 bytes). The left strand is rooted at texture
-/// coordinate (0.25, 0.5), the right one at (0.75, 0.5).
-std::shared_ptr<Mesh> twoCards() {
+/// coordinate (0.25, 0.5), the right one at (0.75, 0.5); their vertex colours (the strands' override
+/// colours) are `leftOverride` and `rightOverride`.
+std::shared_ptr<Mesh> twoCards(glm::vec4 leftOverride = glm::vec4(0.0f),
+                               glm::vec4 rightOverride = glm::vec4(0.0f)) {
     auto mesh = std::make_shared<Mesh>("fur");
     std::vector<glm::vec3> vertices;
     std::vector<glm::vec2> strandUVs, cardUVs, rootUVs;
+    std::vector<glm::vec4> colors;
     std::vector<int> indices;
     for (float x : {-0.7f, 0.7f}) {
         const int base = static_cast<int>(vertices.size());
@@ -21,6 +24,7 @@ std::shared_ptr<Mesh> twoCards() {
             strandUVs.push_back(corner * 0.5f); // quadrant 0 of the strand atlas
             cardUVs.push_back(corner);
             rootUVs.emplace_back(x < 0.0f ? 0.25f : 0.75f, 0.5f);
+            colors.push_back(x < 0.0f ? leftOverride : rightOverride);
         }
         for (int i : {0, 1, 2, 0, 2, 3}) {
             indices.push_back(base + i);
@@ -30,7 +34,7 @@ std::shared_ptr<Mesh> twoCards() {
     mesh->setNormals(std::vector<glm::vec3>(vertices.size(), {0.0f, 0.0f, -1.0f}));
     // cross(normal, tangent) × w runs from root to tip (+y).
     mesh->setTangents(std::vector<glm::vec4>(vertices.size(), {1.0f, 0.0f, 0.0f, -1.0f}));
-    mesh->setColors(std::vector<glm::vec4>(vertices.size(), glm::vec4(1.0f)));
+    mesh->setColors(colors);
     mesh->setUVs(0, strandUVs);
     mesh->setUVs(1, cardUVs);
     mesh->setUVs(2, rootUVs);
@@ -64,6 +68,21 @@ TEST_F(FurRenderingTest, ShaveMaskHidesTheStrandsRootedOnItsDarkTexels) {
     mask->apply();
     frame = render();
     EXPECT_TRUE(furColored(frame.screenPixel(45, 27)));
+}
+
+TEST_F(FurRenderingTest, AnOverrideColourReplacesTheCoatsUnlessItIsBlack) {
+    addCamera();
+    // Left: a blue override; right: the zero groom's black (0, 0, 0, 1), which is no override.
+    auto fur = std::make_shared<Material>("Fur");
+    fur->setTexture("_MainColorTexture", solidTexture({1.0f, 0.5f, 0.0f, 1.0f}));
+    addMesh(twoCards({0.1f, 0.2f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}), fur);
+    const FrameCapture frame = render();
+    const glm::u8vec4 left = frame.screenPixel(19, 27);
+    const glm::u8vec4 right = frame.screenPixel(45, 27);
+    EXPECT_TRUE(left.b > 60 && left.b > left.g && left.g > left.r)
+        << int(left.r) << " " << int(left.g) << " " << int(left.b);
+    EXPECT_TRUE(right.r > 60 && right.r > right.g && right.g > right.b)
+        << int(right.r) << " " << int(right.g) << " " << int(right.b);
 }
 
 } // namespace

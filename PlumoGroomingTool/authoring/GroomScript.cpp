@@ -1,0 +1,151 @@
+#include "PlumoGroomingTool/authoring/GroomScript.h"
+
+#include "PlumoGroomingTool/authoring/FurCreator.h"
+#include "PlumoGroomingTool/authoring/FurCreatorExtensions.h"
+#include "PlumoGroomingTool/authoring/PaintType.h"
+
+#include <array>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+
+namespace PlumoGroomingTool {
+namespace {
+
+std::optional<int> brushKind(const nlohmann::json& value) {
+    static constexpr std::array<const char*, PAINT_TYPE_COUNT> kNames = {"DIRECTION_ROOT",
+                                                                         "HEIGHT",
+                                                                         "RAISE",
+                                                                         "MASK",
+                                                                         "ADD_FUR",
+                                                                         "DELETE_FUR",
+                                                                         "WIND_MAX_DISTANCE",
+                                                                         "CLUMPING_MASK",
+                                                                         "DIRECTION_BEND",
+                                                                         "DIRECTION_ORIENTATION",
+                                                                         "TWIST",
+                                                                         "RESET",
+                                                                         "ATTRACT",
+                                                                         "SMOOTH",
+                                                                         "WIDTH",
+                                                                         "COLOR_OVERRIDE"};
+    if (value.is_string()) {
+        for (int i = 0; i < PAINT_TYPE_COUNT; ++i) {
+            if (value.get<std::string>() == kNames[static_cast<std::size_t>(i)]) {
+                return i;
+            }
+        }
+    } else if (value.is_number_integer() && value.get<int>() >= 0 && value.get<int>() < PAINT_TYPE_COUNT) {
+        return value.get<int>();
+    }
+    return std::nullopt;
+}
+
+glm::vec3 vec3(const nlohmann::json& value) {
+    if (!value.is_array() || value.size() != 3 || !value[0].is_number() || !value[1].is_number() ||
+        !value[2].is_number()) {
+        throw std::runtime_error("a position is not a list of three numbers");
+    }
+    return {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
+}
+
+float number(const nlohmann::json& step, const char* key, float fallback) {
+    if (!step.contains(key)) {
+        return fallback;
+    }
+    if (!step[key].is_number()) {
+        throw std::runtime_error(std::string("\"") + key + "\" is not a number");
+    }
+    return step[key].get<float>();
+}
+
+/// Applies one step. Throws with a message for a malformed step.
+void applyStep(FurCreator& creator, const std::function<void()>& runFrame, const nlohmann::json& step) {
+    PainterProperties& brush = *creator.painterProperties;
+    UndoRecorder& undo = creator.undoRecorder;
+    if (!step.is_object()) {
+        throw std::runtime_error("an entry is not an object");
+    }
+    if (step.contains("undo") || step.contains("redo")) {
+        const bool isUndo = step.contains("undo");
+        if (isUndo) {
+            undo.snapshotForRedo(creator.groomContainer.get());
+        }
+        const int target = undo.undoIndex + (isUndo ? -1 : 1);
+        if (undo.undoEntries.contains(target)) {
+            undo.undoIndex = target;
+            creator.pushUndo();
+            runFrame();
+            runFrame();
+        }
+        return;
+    }
+    const auto kind = brushKind(step.value("brush", nlohmann::json(brush.type)));
+    if (!kind) {
+        throw std::runtime_error("unknown brush " + step.value("brush", nlohmann::json()).dump());
+    }
+    brush.type = *kind;
+    brush.brushSize = number(step, "radius", brush.brushSize);
+    brush.brushOpacity = number(step, "strength", brush.brushOpacity);
+    brush.brushFalloff = number(step, "falloff", brush.brushFalloff);
+    brush.painterMagnitudeIntensity = number(step, "intensity", brush.painterMagnitudeIntensity);
+    brush.clumpMaskIntensity = number(step, "intensity", brush.clumpMaskIntensity);
+    brush.isNormalIgnored = !step.contains("normal");
+    if (step.contains("color")) {
+        const glm::vec3 c = vec3(step["color"]);
+        brush.overrideColor = {c, 1.0f};
+    }
+    // Each stroke or flood is one undo step.
+    FurCreatorExtensions::finalizeGroom(creator, runFrame);
+    undo.appendUndo(creator.groomContainer.get());
+    if (step.value("flood", false)) {
+        creator.flood();
+        return;
+    }
+    if (!step.contains("points") || !step["points"].is_array() || step["points"].empty()) {
+        throw std::runtime_error("a stroke has no points");
+    }
+    const nlohmann::json& points = step["points"];
+    MeshProperties hit;
+    hit.sourceNormal = step.contains("normal") ? vec3(step["normal"]) : glm::vec3(0.0f);
+    const glm::vec3 start = vec3(points[0]);
+    glm::vec3 previous = start;
+    for (const auto& point : points) {
+        hit.sourceVertex = vec3(point);
+        creator.paintGroom(*kind, hit, previous, start, *kind == static_cast<int>(PaintType::SMOOTH));
+        previous = hit.sourceVertex;
+    }
+}
+
+} // namespace
+
+engine::Result<GroomScript> GroomScript::parse(std::string_view text) {
+    const nlohmann::json steps = nlohmann::json::parse(text, nullptr, false);
+    if (steps.is_discarded()) {
+        return engine::Result<GroomScript>::failure(engine::StorageError::Unreadable, "it is not JSON");
+    }
+    if (!steps.is_array()) {
+        return engine::Result<GroomScript>::failure(engine::StorageError::Unreadable,
+                                                    "it is not a list of strokes");
+    }
+    GroomScript script;
+    script.text_ = std::string(text);
+    script.steps_ = steps.size();
+    return script;
+}
+
+engine::Status GroomScript::apply(FurCreator& furCreator, const std::function<void()>& runFrame) const {
+    const nlohmann::json steps = nlohmann::json::parse(text_);
+    std::size_t index = 0;
+    try {
+        for (; index < steps.size(); ++index) {
+            applyStep(furCreator, runFrame, steps[index]);
+        }
+    } catch (const std::exception& error) {
+        return engine::Status::failure(engine::StorageError::Unreadable,
+                                       "step " + std::to_string(index + 1) + ": " + error.what());
+    }
+    return {};
+}
+
+} // namespace PlumoGroomingTool
