@@ -27,7 +27,11 @@ void FrustumCullingAndLodOnlyKernel::execute(const engine::KernelThread& thread)
 
 void FrustumCullingAndLodOnlyKernel::executeRange(std::uint32_t first, std::uint32_t last) const {
     TriangleCuller::VertexCache cache;
-    for (std::size_t t = first; t < std::min<std::size_t>(last, count_); ++t) {
+    const std::size_t end = std::min<std::size_t>(last, count_);
+    for (std::size_t t = first; t < end; ++t) {
+        if (t + PREFETCH_AHEAD < end) {
+            culler_.prefetch(triangles_[t + PREFETCH_AHEAD]);
+        }
         cull(t, &cache);
     }
 }

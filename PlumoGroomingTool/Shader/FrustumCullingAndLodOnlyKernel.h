@@ -22,6 +22,8 @@ public:
     void executeRange(std::uint32_t first, std::uint32_t last) const override;
 
 private:
+    /// How many triangles ahead of the one culled a range prefetches vertices.
+    static constexpr std::size_t PREFETCH_AHEAD = 32;
     /// Culls triangle `t`.
     void cull(std::size_t t, TriangleCuller::VertexCache* cache) const;
 

@@ -6,7 +6,11 @@ namespace PlumoGroomingTool {
 
 FurVertexView::FurVertexView(engine::KernelBindings& bindings, int id, int stride)
     : records_(bindings, id, stride,
-               static_cast<int>(offsetof(MeshBufferData, tangents) + sizeof(glm::vec4))) {}
+               static_cast<int>(offsetof(MeshBufferData, tangents) + sizeof(glm::vec4))) {
+    static_assert(offsetof(MeshBufferData, vertices) == offsetof(Surface, position) &&
+                  offsetof(MeshBufferData, normals) == offsetof(Surface, normal) &&
+                  offsetof(MeshBufferData, tangents) == offsetof(Surface, tangent));
+}
 
 glm::vec3 FurVertexView::position(std::size_t vertex) const {
     return records_.read<glm::vec3>(vertex, offsetof(MeshBufferData, vertices));
@@ -14,14 +18,6 @@ glm::vec3 FurVertexView::position(std::size_t vertex) const {
 
 void FurVertexView::setPosition(std::size_t vertex, const glm::vec3& position) const {
     records_.write(vertex, position, offsetof(MeshBufferData, vertices));
-}
-
-void FurVertexView::setNormal(std::size_t vertex, const glm::vec3& normal) const {
-    records_.write(vertex, normal, offsetof(MeshBufferData, normals));
-}
-
-void FurVertexView::setTangent(std::size_t vertex, const glm::vec4& tangent) const {
-    records_.write(vertex, tangent, offsetof(MeshBufferData, tangents));
 }
 
 } // namespace PlumoGroomingTool

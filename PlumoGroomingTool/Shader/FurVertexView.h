@@ -24,12 +24,24 @@ public:
     glm::vec3 position(std::size_t vertex) const;
     /// Writes the position of record `vertex`.
     void setPosition(std::size_t vertex, const glm::vec3& position) const;
-    /// Writes the normal of record `vertex`.
-    void setNormal(std::size_t vertex, const glm::vec3& normal) const;
-    /// Writes the tangent of record `vertex`.
-    void setTangent(std::size_t vertex, const glm::vec4& tangent) const;
+
+    /// Writes the position, normal and tangent of record `vertex` at once.
+    void setSurface(std::size_t vertex, const glm::vec3& position, const glm::vec3& normal,
+                    const glm::vec4& tangent) const {
+        const Surface surface{position, normal, tangent};
+        records_.write(vertex, surface);
+    }
+    /// Starts loading the records [first, first + count) into the cache, ahead of writes to them.
+    void prefetch(std::size_t first, std::size_t count) const { records_.prefetch(first, count); }
 
 private:
+    /// The first fields of a record, laid out as in `MeshBufferData`.
+    struct Surface {
+        glm::vec3 position;
+        glm::vec3 normal;
+        glm::vec4 tangent;
+    };
+
     RawVertexWriter records_;
 };
 

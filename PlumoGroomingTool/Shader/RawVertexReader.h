@@ -35,6 +35,13 @@ public:
         return value;
     }
 
+    /// Starts loading record `vertex` into the cache, ahead of reads from it.
+    void prefetch(std::size_t vertex) const {
+        if (vertex < count_) {
+            __builtin_prefetch(words_.data() + vertex * strideWords_);
+        }
+    }
+
 private:
     std::span<const float> words_;
     std::size_t strideWords_ = 0;

@@ -2,6 +2,7 @@
 
 #include "engine/gpu/KernelBindings.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <span>
@@ -33,6 +34,18 @@ public:
         T value;
         std::memcpy(static_cast<void*>(&value), word(vertex, offset), sizeof(T));
         return value;
+    }
+
+    /// Starts loading the records [first, first + count) into the cache, ahead of writes to them.
+    void prefetch(std::size_t first, std::size_t count) const {
+        if (first >= count_) {
+            return;
+        }
+        const auto* begin = reinterpret_cast<const char*>(word(first, 0));
+        const auto* end = reinterpret_cast<const char*>(word(std::min(first + count, count_), 0));
+        for (const char* line = begin; line < end; line += 64) {
+            __builtin_prefetch(line, 1, 2);
+        }
     }
 
 private:

@@ -76,12 +76,26 @@ void StepAndSolveKernel::solveBatch(std::size_t batch) const {
         return;
     }
     const std::size_t firstNode = layerStart_ + firstGuide * strandStride;
+    // The followers' nodes, rest shapes and vertices start loading while the guides are stepped.
+    const std::size_t batchNodes = std::min((guideEnd - firstGuide) * strandStride, nodeCount_ - firstNode);
+    vertices_.prefetch(2 * firstNode, 2 * batchNodes);
+    for (std::size_t i = 0; i < batchNodes; ++i) {
+        __builtin_prefetch(&nodes_[firstNode + i], 1, 2);
+        if (i % 2 == 0) {
+            __builtin_prefetch(&rest_[firstNode + i], 0, 2);
+        }
+    }
+    // The card directions of the strand `behind` places after guide k at
+    // sides[(behind × STRANDS_PER_INVOCATION + k) × strandPoints_ + i].
+    const std::size_t sidesPerPlace = STRANDS_PER_INVOCATION * strandPoints_;
     thread_local std::vector<glm::vec3> sides;
-    sides.resize(STRANDS_PER_INVOCATION * strandPoints_);
-    const VerletLaneSolver::Cards cards{camera_, normalPercent_, sides.data()};
+    sides.resize(guideStride_ * sidesPerPlace);
+    thread_local std::vector<std::size_t> strandsAt; // strands stepped at each place behind the guides
+    strandsAt.assign(guideStride_, 0);
+    const VerletLaneSolver::Cards guideCards{camera_, normalPercent_, sides.data()};
     VerletLaneSolver::solve(solver_, nodes_.data() + firstNode, rest_.data() + firstNode, strandPoints_,
-                            strandStride, guideEnd - firstGuide, &cards);
-    writeCards(firstGuide, guideEnd - firstGuide, 0, sides.data());
+                            strandStride, guideEnd - firstGuide, &guideCards);
+    strandsAt[0] = guideEnd - firstGuide;
     // The k − 1 strands after each guide, one lane batch per place behind it.
     for (std::size_t behind = 1; behind < guideStride_; ++behind) {
         std::size_t followers = 0;
@@ -94,18 +108,19 @@ void StepAndSolveKernel::solveBatch(std::size_t batch) const {
         if (followers == 0) {
             break;
         }
+        const VerletLaneSolver::Cards cards{camera_, normalPercent_, sides.data() + behind * sidesPerPlace};
         VerletLaneSolver::follow(solver_, nodes_.data() + firstNode, rest_.data() + firstNode, strandPoints_,
                                  strandStride, behind * strandPoints_, followers, &cards);
-        writeCards(firstGuide, followers, behind, sides.data());
+        strandsAt[behind] = followers;
     }
-}
-
-void StepAndSolveKernel::writeCards(std::size_t firstGuide, std::size_t guides, std::size_t behind,
-                                    const glm::vec3* sides) const {
-    for (std::size_t k = 0; k < guides; ++k) {
-        const std::size_t first = layerStart_ + ((firstGuide + k) * guideStride_ + behind) * strandPoints_;
-        for (std::size_t i = 0; i < strandPoints_; ++i) {
-            writeCardRow(nodes_[first + i], sides[k * strandPoints_ + i], first + i);
+    // The cards in the order of their vertices, so the writes stream through the fur mesh.
+    for (std::size_t k = 0; k < strandsAt[0]; ++k) {
+        for (std::size_t behind = 0; behind < guideStride_ && k < strandsAt[behind]; ++behind) {
+            const std::size_t first = firstNode + k * strandStride + behind * strandPoints_;
+            const glm::vec3* strandSides = sides.data() + behind * sidesPerPlace + k * strandPoints_;
+            for (std::size_t i = 0; i < strandPoints_; ++i) {
+                writeCardRow(nodes_[first + i], strandSides[i], first + i);
+            }
         }
     }
 }
@@ -114,12 +129,8 @@ void StepAndSolveKernel::writeCardRow(const VerletNode& node, const glm::vec3& s
                                       std::size_t index) const {
     const std::size_t vertex = 2 * index;
     const glm::vec3 offset = side * node.halfWidth;
-    vertices_.setPosition(vertex, node.position - offset);
-    vertices_.setPosition(vertex + 1, node.position + offset);
-    for (std::size_t column : {vertex, vertex + 1}) {
-        vertices_.setNormal(column, node.normal);
-        vertices_.setTangent(column, glm::vec4(side, 1.0f));
-    }
+    vertices_.setSurface(vertex, node.position - offset, node.normal, glm::vec4(side, 1.0f));
+    vertices_.setSurface(vertex + 1, node.position + offset, node.normal, glm::vec4(side, 1.0f));
 }
 
 } // namespace PlumoGroomingTool

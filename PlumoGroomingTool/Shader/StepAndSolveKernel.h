@@ -47,10 +47,6 @@ public:
 private:
     /// Steps batch `batch` (the invocation batch × spacing) and lays its cards.
     void solveBatch(std::size_t batch) const;
-    /// Places the vertices of `guides` strands of a batch from `firstGuide` on, each the strand `behind`
-    /// places after its guide, along the card directions `sides` (`strandPoints_` per strand).
-    void writeCards(std::size_t firstGuide, std::size_t guides, std::size_t behind,
-                    const glm::vec3* sides) const;
     /// Places the two vertices of node `index` across its card along `side`, with the node's normal.
     void writeCardRow(const VerletNode& node, const glm::vec3& side, std::size_t index) const;
 

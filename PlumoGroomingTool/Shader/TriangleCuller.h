@@ -44,6 +44,8 @@ public:
     /// Resolves the values and the fur vertex buffer of one dispatch.
     explicit TriangleCuller(engine::KernelBindings& bindings);
 
+    /// Starts loading the first vertex of `triangle` into the cache, ahead of its test.
+    void prefetch(const CullingTriangle& triangle) const { vertices_.prefetch(triangle.indices.x); }
     /// True when strand number `strand` is drawn: every strand for a skip count of 0 or 1, else one in that
     /// many.
     bool keepsStrand(std::uint32_t strand) const;

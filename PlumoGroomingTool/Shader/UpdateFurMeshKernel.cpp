@@ -67,6 +67,14 @@ void UpdateFurMeshKernel::bind(engine::KernelBindings& bindings) {
         return;
     }
     cardVertices_ = static_cast<std::size_t>(cardVertices);
+    cardRows_.resize(cardVertices_);
+    for (std::size_t k = 0; k < cardVertices_; ++k) {
+        const CardVertex& card = card_[k];
+        cardRows_[k] = {std::clamp(card.position.y / FurMeshCreator::CARD_MESH_HEIGHT, 0.0f, 1.0f),
+                        static_cast<int>(std::lround(card.color.y)),
+                        k == 0 || card.position.y != card_[k - 1].position.y ||
+                            card.color.y != card_[k - 1].color.y};
+    }
     start_ = static_cast<std::size_t>(std::max(bindings.getInt(ShaderID::LAYER_VERTEX_START_INDEX), 0));
     const auto layerVertices =
         static_cast<std::size_t>(std::max(bindings.getInt(ShaderID::LAYER_VERTICES_COUNT), 0));
@@ -75,14 +83,13 @@ void UpdateFurMeshKernel::bind(engine::KernelBindings& bindings) {
 }
 
 UpdateFurMeshKernel::Row UpdateFurMeshKernel::row(const HairStrandStruct& strand, const StrandShape& shape,
-                                                  const CardVertex& card) const {
+                                                  const CardRow& card) const {
     Row row;
-    row.t = std::clamp(card.position.y / FurMeshCreator::CARD_MESH_HEIGHT, 0.0f, 1.0f);
-    row.clumpRow = static_cast<int>(std::lround(card.color.y));
-    shape.row(row.t, row.centre, row.basis);
+    shape.row(card.t, row.centre, row.basis);
     if (hasClumps_) {
-        row.centre = StrandShape::pullTowardGuide(row.centre, clumpPoints_, attraction_, clumpRows_,
-                                                  strand.clumpIndices, row.clumpRow, row.t, strand.clumpMask);
+        row.centre =
+            StrandShape::pullTowardGuide(row.centre, clumpPoints_, attraction_, clumpRows_,
+                                         strand.clumpIndices, card.clumpRow, card.t, strand.clumpMask);
     }
     if (!writeSurface_) {
         return row;
@@ -137,9 +144,9 @@ void UpdateFurMeshKernel::execute(const engine::KernelThread& thread) const {
         return;
     }
     const HairStrandStruct& strand = strands_[v / cardVertices_];
-    const CardVertex& card = card_[v % cardVertices_];
+    const std::size_t k = v % cardVertices_;
     const StrandShape shape(strand, sourceMesh_, placement_);
-    writeVertex(v, strand, shape, card, row(strand, shape, card));
+    writeVertex(v, strand, shape, card_[k], row(strand, shape, cardRows_[k]));
 }
 
 void UpdateFurMeshKernel::executeRange(std::uint32_t first, std::uint32_t last) const {
@@ -155,14 +162,11 @@ void UpdateFurMeshKernel::executeRange(std::uint32_t first, std::uint32_t last) 
         Row current;
         bool hasRow = false;
         for (std::size_t k = v - strandStart; v < strandEnd; ++v, ++k) {
-            const CardVertex& card = card_[k];
-            if (!hasRow || card.position.y != current.cardY || card.color.y != current.cardRow) {
-                current = row(strand, shape, card);
-                current.cardY = card.position.y;
-                current.cardRow = card.color.y;
+            if (!hasRow || cardRows_[k].startsRow) {
+                current = row(strand, shape, cardRows_[k]);
                 hasRow = true;
             }
-            writeVertex(v, strand, shape, card, current);
+            writeVertex(v, strand, shape, card_[k], current);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "engine/gpu/ComputeKernel.h"
 
 #include <span>
+#include <vector>
 
 namespace PlumoGroomingTool {
 
@@ -47,16 +48,18 @@ public:
 private:
     /// The values a card row's vertices share.
     struct Row {
-        float cardY = 0.0f;   ///< the card-space height the row was built for
-        float cardRow = 0.0f; ///< and the card's row number (colour y)
-        int clumpRow = 0;
-        float t = 0.0f;
         glm::vec3 centre{0.0f};
         glm::mat3 basis{1.0f};
         glm::vec3 normal{0.0f};
         glm::vec4 tangent{0.0f};
     };
-    Row row(const HairStrandStruct& strand, const StrandShape& shape, const CardVertex& card) const;
+    /// What the card's vertex k tells of its row, worked out once per dispatch.
+    struct CardRow {
+        float t = 0.0f;        ///< height fraction along the strand
+        int clumpRow = 0;      ///< row of the clump guide points it is pulled toward
+        bool startsRow = true; ///< the first card vertex or one of another row than the one before
+    };
+    Row row(const HairStrandStruct& strand, const StrandShape& shape, const CardRow& card) const;
     void writeVertex(std::size_t v, const HairStrandStruct& strand, const StrandShape& shape,
                      const CardVertex& card, const Row& row) const;
 
@@ -64,6 +67,7 @@ private:
     std::span<const MeshProperties> sourceMesh_;
     std::span<const HairStrandStruct> strands_;
     std::span<const CardVertex> card_;
+    std::vector<CardRow> cardRows_;
     RawVertexWriter furMesh_;
     std::size_t start_ = 0;
     std::size_t count_ = 0;
