@@ -4,7 +4,6 @@
 #include "PlumoGroomingTool/authoring/FurCreatorExtensions.h"
 #include "PlumoGroomingTool/authoring/PaintType.h"
 
-#include <array>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -13,25 +12,9 @@ namespace PlumoGroomingTool {
 namespace {
 
 std::optional<int> brushKind(const nlohmann::json& value) {
-    static constexpr std::array<const char*, PAINT_TYPE_COUNT> kNames = {"DIRECTION_ROOT",
-                                                                         "HEIGHT",
-                                                                         "RAISE",
-                                                                         "MASK",
-                                                                         "ADD_FUR",
-                                                                         "DELETE_FUR",
-                                                                         "WIND_MAX_DISTANCE",
-                                                                         "CLUMPING_MASK",
-                                                                         "DIRECTION_BEND",
-                                                                         "DIRECTION_ORIENTATION",
-                                                                         "TWIST",
-                                                                         "RESET",
-                                                                         "ATTRACT",
-                                                                         "SMOOTH",
-                                                                         "WIDTH",
-                                                                         "COLOR_OVERRIDE"};
     if (value.is_string()) {
         for (int i = 0; i < PAINT_TYPE_COUNT; ++i) {
-            if (value.get<std::string>() == kNames[static_cast<std::size_t>(i)]) {
+            if (value.get<std::string>() == PAINT_TYPE_NAMES[static_cast<std::size_t>(i)]) {
                 return i;
             }
         }

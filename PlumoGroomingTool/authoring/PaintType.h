@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace PlumoGroomingTool {
@@ -26,5 +27,23 @@ enum class PaintType : std::int32_t {
 
 /// The number of brush kinds.
 inline constexpr int PAINT_TYPE_COUNT = 16;
+
+/// The brush kinds' names, by value, as stroke scripts and tools spell them.
+inline constexpr std::array<const char*, PAINT_TYPE_COUNT> PAINT_TYPE_NAMES = {"DIRECTION_ROOT",
+                                                                               "HEIGHT",
+                                                                               "RAISE",
+                                                                               "MASK",
+                                                                               "ADD_FUR",
+                                                                               "DELETE_FUR",
+                                                                               "WIND_MAX_DISTANCE",
+                                                                               "CLUMPING_MASK",
+                                                                               "DIRECTION_BEND",
+                                                                               "DIRECTION_ORIENTATION",
+                                                                               "TWIST",
+                                                                               "RESET",
+                                                                               "ATTRACT",
+                                                                               "SMOOTH",
+                                                                               "WIDTH",
+                                                                               "COLOR_OVERRIDE"};
 
 } // namespace PlumoGroomingTool

@@ -44,22 +44,6 @@ namespace {
 using namespace PlumoGroomingTool;
 
 constexpr int kHeadlessDefaultFrames = 600;
-constexpr std::array<const char*, PAINT_TYPE_COUNT> kBrushNames = {"DIRECTION_ROOT",
-                                                                   "HEIGHT",
-                                                                   "RAISE",
-                                                                   "MASK",
-                                                                   "ADD_FUR",
-                                                                   "DELETE_FUR",
-                                                                   "WIND_MAX_DISTANCE",
-                                                                   "CLUMPING_MASK",
-                                                                   "DIRECTION_BEND",
-                                                                   "DIRECTION_ORIENTATION",
-                                                                   "TWIST",
-                                                                   "RESET",
-                                                                   "ATTRACT",
-                                                                   "SMOOTH",
-                                                                   "WIDTH",
-                                                                   "COLOR_OVERRIDE"};
 
 /// One timed input event of a replay.
 struct ReplayEvent {
@@ -229,7 +213,7 @@ private:
                 engine::Input::pointerUp(at("up"));
             } else if (e.contains("brush")) {
                 for (int i = 0; i < PAINT_TYPE_COUNT; ++i) {
-                    if (e["brush"] == kBrushNames[static_cast<std::size_t>(i)]) {
+                    if (e["brush"] == PAINT_TYPE_NAMES[static_cast<std::size_t>(i)]) {
                         creator->painterProperties->type = i;
                     }
                 }
@@ -411,7 +395,7 @@ private:
         ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
         ImGui::SetNextWindowSize(ImVec2(300, 330), ImGuiCond_FirstUseEver);
         ImGui::Begin("Brush");
-        ImGui::Combo("kind", &brush.type, kBrushNames.data(), PAINT_TYPE_COUNT);
+        ImGui::Combo("kind", &brush.type, PAINT_TYPE_NAMES.data(), PAINT_TYPE_COUNT);
         ImGui::SliderFloat("size", &brush.brushSize, 0.005f, 1.0f);
         ImGui::SliderFloat("opacity", &brush.brushOpacity, 0.0f, 1.0f);
         ImGui::SliderFloat("falloff", &brush.brushFalloff, 0.0f, 1.0f);
