@@ -4,6 +4,10 @@ function(plumo_warnings target)
                                            -Wno-missing-field-initializers)
   if(PLUMO_WARNINGS_AS_ERRORS)
     target_compile_options(${target} PRIVATE -Werror)
+    # GCC 12 at -O3 reports overlapping copies inside std::string concatenation that cannot happen.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Wno-error=restrict>)
+    endif()
   endif()
 endfunction()
 

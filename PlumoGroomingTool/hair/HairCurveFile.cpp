@@ -244,16 +244,21 @@ engine::Status HairCurveFile::saveCurves(const HairCurves& curves, const std::fi
 
 engine::Status HairCurveFile::saveHairFormat(std::span<const std::vector<glm::vec3>> strands, float thickness,
                                              const std::filesystem::path& file) {
-    std::vector<std::uint8_t> bytes;
-    const auto put = [&bytes](const auto& value) {
-        const auto* data = reinterpret_cast<const std::uint8_t*>(&value);
-        bytes.insert(bytes.end(), data, data + sizeof value);
+    // The header is a fixed block; everything after it is appended.
+    std::vector<std::uint8_t> bytes(HAIR_HEADER_SIZE, 0);
+    std::size_t at = 0;
+    const auto put = [&bytes, &at](const auto& value) {
+        if (bytes.size() < at + sizeof value) {
+            bytes.resize(at + sizeof value);
+        }
+        std::memcpy(bytes.data() + at, &value, sizeof value);
+        at += sizeof value;
     };
     std::uint32_t points = 0;
     for (const auto& strand : strands) {
         points += static_cast<std::uint32_t>(strand.size());
     }
-    bytes.insert(bytes.end(), std::begin(SIGNATURE), std::end(SIGNATURE));
+    put(SIGNATURE);
     put(static_cast<std::uint32_t>(strands.size()));
     put(points);
     put(HAS_SEGMENTS | HAS_POINTS | HAS_THICKNESS);
@@ -261,7 +266,7 @@ engine::Status HairCurveFile::saveHairFormat(std::span<const std::vector<glm::ve
     put(thickness);
     put(1.0f);
     put(std::array<float, 3>{1.0f, 1.0f, 1.0f});
-    bytes.resize(HAIR_HEADER_SIZE, 0);
+    at = HAIR_HEADER_SIZE;
     for (const auto& strand : strands) {
         put(static_cast<std::uint16_t>(strand.empty() ? 0 : strand.size() - 1));
     }
