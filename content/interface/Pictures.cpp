@@ -189,17 +189,68 @@ engine::Sprite stepPictogram(GroomingElementType type) {
     return c.paint();
 }
 
-engine::Sprite requestedLook(const glm::vec4& coat, const glm::vec4& accent) {
+engine::Sprite requestedLook(PetFace pet, const glm::vec4& coat, const glm::vec4& accent) {
     Canvas c;
     const glm::vec4 shade{glm::vec3(coat) * 0.75f, 1.0f};
+    const glm::vec4 muzzle{1.0f, 1.0f, 1.0f, 0.85f};
     c.fill(circle({0.0f, 0.0f}, 0.98f), {1.0f, 0.97f, 0.92f, 1.0f});
-    c.fill(ellipse({-0.52f, 0.42f}, {0.2f, 0.34f}), shade); // ears
-    c.fill(ellipse({0.52f, 0.42f}, {0.2f, 0.34f}), shade);
-    c.fill(circle({0.0f, -0.08f}, 0.58f), coat);                              // head
-    c.fill(ellipse({0.0f, -0.3f}, {0.28f, 0.2f}), {1.0f, 1.0f, 1.0f, 0.85f}); // muzzle
-    c.fill(circle({-0.22f, 0.04f}, 0.08f), kInk);
-    c.fill(circle({0.22f, 0.04f}, 0.08f), kInk);
-    c.fill(ellipse({0.0f, -0.22f}, {0.09f, 0.06f}), kInk);
+    switch (pet) {
+    case PetFace::Dog:
+        c.fill(ellipse({-0.52f, 0.42f}, {0.2f, 0.34f}), shade); // ears
+        c.fill(ellipse({0.52f, 0.42f}, {0.2f, 0.34f}), shade);
+        c.fill(circle({0.0f, -0.08f}, 0.58f), coat); // head
+        c.fill(ellipse({0.0f, -0.3f}, {0.28f, 0.2f}), muzzle);
+        c.fill(circle({-0.22f, 0.04f}, 0.08f), kInk);
+        c.fill(circle({0.22f, 0.04f}, 0.08f), kInk);
+        c.fill(ellipse({0.0f, -0.22f}, {0.09f, 0.06f}), kInk);
+        break;
+    case PetFace::Elephant:
+        // Big round ears behind the head, pink inside, and a trunk curling up at its tip.
+        c.fill(circle({-0.58f, 0.12f}, 0.38f), shade);
+        c.fill(circle({0.58f, 0.12f}, 0.38f), shade);
+        c.fill(circle({-0.62f, 0.1f}, 0.24f), {0.92f, 0.68f, 0.70f, 1.0f});
+        c.fill(circle({0.62f, 0.1f}, 0.24f), {0.92f, 0.68f, 0.70f, 1.0f});
+        c.fill(circle({0.0f, 0.1f}, 0.48f), coat);               // head
+        c.fill(ellipse({-0.2f, -0.3f}, {0.05f, 0.12f}), kWhite); // tusks
+        c.fill(ellipse({0.2f, -0.3f}, {0.05f, 0.12f}), kWhite);
+        c.fill(segment({0.0f, -0.1f}, {0.0f, -0.62f}, 0.13f), coat);
+        c.fill(segment({0.0f, -0.62f}, {0.16f, -0.78f}, 0.1f), coat);
+        for (int i = 0; i < 3; ++i) {
+            const float y = -0.28f - 0.13f * static_cast<float>(i);
+            c.fill(segment({-0.07f, y}, {0.07f, y}, 0.012f), glm::vec4(glm::vec3(coat) * 0.6f, 1.0f));
+        }
+        c.fill(circle({-0.2f, 0.14f}, 0.07f), kInk);
+        c.fill(circle({0.2f, 0.14f}, 0.07f), kInk);
+        break;
+    case PetFace::Cat: {
+        // A big cat: round ears, dark stripes on the forehead and cheeks, a white muzzle.
+        const glm::vec4 stripe{glm::vec3(coat) * 0.35f, 1.0f};
+        const Canvas::Shape head = circle({0.0f, -0.05f}, 0.6f);
+        const auto onHead = [&head](Canvas::Shape shape) {
+            return [=](glm::vec2 p) { return std::max(shape(p), head(p)); };
+        };
+        c.fill(circle({-0.45f, 0.42f}, 0.2f), coat); // ears
+        c.fill(circle({0.45f, 0.42f}, 0.2f), coat);
+        c.fill(circle({-0.45f, 0.42f}, 0.1f), stripe);
+        c.fill(circle({0.45f, 0.42f}, 0.1f), stripe);
+        c.fill(head, coat);
+        c.fill(onHead(segment({0.0f, 0.3f}, {0.0f, 0.55f}, 0.04f)), stripe);
+        c.fill(onHead(segment({-0.13f, 0.35f}, {-0.1f, 0.55f}, 0.03f)), stripe);
+        c.fill(onHead(segment({0.13f, 0.35f}, {0.1f, 0.55f}, 0.03f)), stripe);
+        for (int i = 0; i < 2; ++i) {
+            const float y = -0.05f - 0.16f * static_cast<float>(i);
+            c.fill(onHead(segment({-0.7f, y}, {-0.42f, y + 0.03f}, 0.035f)), stripe);
+            c.fill(onHead(segment({0.7f, y}, {0.42f, y + 0.03f}, 0.035f)), stripe);
+        }
+        c.fill(circle({-0.13f, -0.3f}, 0.17f), kWhite); // muzzle
+        c.fill(circle({0.13f, -0.3f}, 0.17f), kWhite);
+        c.fill(ellipse({0.0f, -0.45f}, {0.12f, 0.08f}), kWhite);
+        c.fill(ellipse({-0.22f, 0.05f}, {0.08f, 0.1f}), kInk);
+        c.fill(ellipse({0.22f, 0.05f}, {0.08f, 0.1f}), kInk);
+        c.fill(ellipse({0.0f, -0.17f}, {0.08f, 0.05f}), {0.85f, 0.45f, 0.45f, 1.0f}); // nose
+        break;
+    }
+    }
     // A bow on the head and sparkles: the freshly groomed look.
     c.fill(ellipse({-0.13f, 0.55f}, {0.14f, 0.09f}), accent);
     c.fill(ellipse({0.13f, 0.55f}, {0.14f, 0.09f}), accent);

@@ -21,8 +21,11 @@ engine::Sprite badge(const glm::vec4& colour);
 engine::Sprite selectionRing();
 /// A white pictogram of a step: a water drop, a dryer's airflow, scissors, a brush.
 engine::Sprite stepPictogram(GroomingElementType type);
-/// A pet's face in `coat` with sparkles and a ribbon in `accent`: the look a request asks for.
-engine::Sprite requestedLook(const glm::vec4& coat, const glm::vec4& accent);
+/// Whose face a request's picture shows, in the order of the pets' ids.
+enum class PetFace { Dog, Elephant, Cat };
+
+/// The face of `pet` in `coat` with sparkles and a bow in `accent`: the look a request asks for.
+engine::Sprite requestedLook(PetFace pet, const glm::vec4& coat, const glm::vec4& accent);
 
 } // namespace Pictures
 

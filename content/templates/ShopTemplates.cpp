@@ -164,7 +164,9 @@ void addLevels(engine::Text& dayLabel) {
         PetGroomRequests requests{p, {}};
         for (int k = 0; k < kRequestsPerPet; ++k) {
             requests.groomRequestModels.push_back(std::make_shared<GroomRequestModel>(GroomRequestModel{
-                requestNames[k], p, Pictures::requestedLook(kCoats[p], kAccents[k % 5]), false}));
+                requestNames[k], p,
+                Pictures::requestedLook(static_cast<Pictures::PetFace>(p), kCoats[p], kAccents[k % 5]),
+                false}));
         }
         levels.petGroomingRequests.push_back(std::move(requests));
     }
