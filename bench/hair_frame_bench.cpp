@@ -94,16 +94,7 @@ std::shared_ptr<PlumoGroomingTool::HairContainer> randomHair(const engine::Mesh&
 }
 
 void sphereColliders(PlumoGroomingTool::HairRenderer& hair) {
-    PlumoGroomingTool::ColliderHelper::SphereColliders::value_type spheres;
-    for (const glm::vec4 sphere :
-         {glm::vec4(0.55f, 0.2f, -0.1f, 0.15f), glm::vec4(-0.5f, -0.3f, 0.2f, 0.2f)}) {
-        engine::GameObject& object = engine::GameObject::create("collider");
-        object.transform().setPosition(glm::vec3(sphere));
-        auto& collider = object.addComponent<engine::SphereCollider>();
-        collider.setRadius(sphere.w);
-        spheres.emplace_back(&collider);
-    }
-    hair.sphereColliders = std::move(spheres);
+    hair.sphereColliders = content::createBenchmarkColliders();
     hair.capsuleColliders.emplace();
 }
 

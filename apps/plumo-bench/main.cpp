@@ -143,16 +143,7 @@ Result measure(const Scenario& scenario, int vertices, int frames, int threads, 
     settings.skinned = true;
     PlumoGroomingTool::FurRenderer& fur = content::createFurryObject(settings);
 
-    PlumoGroomingTool::ColliderHelper::SphereColliders::value_type spheres;
-    for (const glm::vec4 sphere :
-         {glm::vec4(0.55f, 0.2f, -0.1f, 0.15f), glm::vec4(-0.5f, -0.3f, 0.2f, 0.2f)}) {
-        engine::GameObject& object = engine::GameObject::create("collider");
-        object.transform().setPosition(glm::vec3(sphere));
-        auto& collider = object.addComponent<engine::SphereCollider>();
-        collider.setRadius(sphere.w);
-        spheres.emplace_back(&collider);
-    }
-    fur.sphereColliders = std::move(spheres);
+    fur.sphereColliders = content::createBenchmarkColliders();
     fur.capsuleColliders.emplace();
     PlumoGroomingTool::FurRendererSettings& furSettings = *fur.furRendererSettings;
     PlumoGroomingTool::VerletSimulationSettings& simulation = *furSettings.verletSimulationSettings;

@@ -10,6 +10,7 @@
 #include "game/presentation/MenuManager.h"
 #include "game/tools/GroomingElementAnimator.h"
 #include "game/tools/GroomingElementController.h"
+#include "game/tools/GroomingElementType.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -23,20 +24,6 @@ int savedFrames = 0;
 
 bool shown(const engine::GameObject* object) {
     return object && object->activeInHierarchy();
-}
-
-const char* stepName(GroomingElementType type) {
-    switch (type) {
-    case GroomingElementType::Wash:
-        return "Wash";
-    case GroomingElementType::Dry:
-        return "Dry";
-    case GroomingElementType::Scissors:
-        return "Scissors";
-    case GroomingElementType::Brush:
-        return "Brush";
-    }
-    return "Step";
 }
 
 bool coinTextsFlying() {
@@ -83,7 +70,7 @@ std::string stepState() {
     }
     const GroomingElementAnimator* work = tool->groomingElementAnimator.get();
     const bool done = work && work->groomingProgress >= work->groomingProgressTarget;
-    return fmt::format("{}_{}", stepName(level->currentGroomingStep), done ? "end" : "start");
+    return fmt::format("{}_{}", groomingElementName(level->currentGroomingStep), done ? "end" : "start");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/SphereCollider.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshPrimitives.h"
@@ -161,6 +162,19 @@ PlumoGroomingTool::FurRenderer& createFurryObject(const FurryObjectSettings& set
     fur.furRendererSettings->verletSimulationSettings =
         std::make_shared<PlumoGroomingTool::VerletSimulationSettings>();
     return fur;
+}
+
+PlumoGroomingTool::ColliderHelper::SphereColliders::value_type createBenchmarkColliders() {
+    PlumoGroomingTool::ColliderHelper::SphereColliders::value_type spheres;
+    for (const glm::vec4 sphere :
+         {glm::vec4(0.55f, 0.2f, -0.1f, 0.15f), glm::vec4(-0.5f, -0.3f, 0.2f, 0.2f)}) {
+        engine::GameObject& object = engine::GameObject::create("collider");
+        object.transform().setPosition(glm::vec3(sphere));
+        auto& collider = object.addComponent<engine::SphereCollider>();
+        collider.setRadius(sphere.w);
+        spheres.emplace_back(&collider);
+    }
+    return spheres;
 }
 
 } // namespace content

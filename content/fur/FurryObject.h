@@ -5,6 +5,7 @@
 // fur rendering test.
 
 #include "PlumoGroomingTool/runtime/FurRenderer.h"
+#include "PlumoGroomingTool/simulation/ColliderHelper.h"
 
 #include <cstdint>
 #include <glm/glm.hpp>
@@ -31,5 +32,8 @@ struct FurryObjectSettings {
 /// sets it up and calls `setActive(true)` on the returned renderer's object.
 PlumoGroomingTool::FurRenderer& createFurryObject(const FurryObjectSettings& settings,
                                                   const glm::vec3& position = glm::vec3(0.0f));
+
+/// Two sphere colliders beside a furry object at the origin, which the benchmarks' fur and hair collide with.
+PlumoGroomingTool::ColliderHelper::SphereColliders::value_type createBenchmarkColliders();
 
 } // namespace content

@@ -27,20 +27,6 @@ namespace {
 constexpr float kWorkingEffectReturnDelay = 1.0f;
 constexpr float kSoapReturnDelay = 10.0f;
 
-const char* typeName(GroomingElementType type) {
-    switch (type) {
-    case GroomingElementType::Wash:
-        return "Wash";
-    case GroomingElementType::Dry:
-        return "Dry";
-    case GroomingElementType::Scissors:
-        return "Scissors";
-    case GroomingElementType::Brush:
-        return "Brush";
-    }
-    return "";
-}
-
 bool isBlank(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
 }
@@ -363,7 +349,7 @@ void GroomingElementAnimator::ChangePaintingColor(const glm::vec4& colour) {
 }
 
 void GroomingElementAnimator::CleanUpElement() {
-    engine::Log::info(fmt::format("Clean up element: {0}", typeName(groomingElementType)));
+    engine::Log::info(fmt::format("Clean up element: {0}", groomingElementName(groomingElementType)));
     // The working effect hangs on the tool: it would come back with the tool at its next step.
     Effects().ReturnEffectToPool(currentGenericFXModel, 0.0f);
     currentGenericFXModel.reset();
