@@ -3,6 +3,7 @@
 #include "PlumoGroomingTool/authoring/GroomContainer.h"
 #include "PlumoGroomingTool/runtime/AssetFields.h"
 #include "PlumoGroomingTool/runtime/FurContainer.h"
+#include "engine/storage/AtomicFile.h"
 #include "engine/storage/Document.h"
 
 #include <algorithm>
@@ -194,8 +195,8 @@ void readContainer(const json& body, GroomContainer& groom) {
         readInt(body, root, "activeLayerIndex", 0, std::max(static_cast<int>(groom.layers.size()) - 1, 0));
 }
 
-std::string failure(const std::filesystem::path& file, std::string_view reason) {
-    return fmt::format("Plumo error: Could not load the groom asset {}: {}", file.string(), reason);
+std::string failure(const std::string& name, std::string_view reason) {
+    return fmt::format("Plumo error: Could not load the groom asset {}: {}", name, reason);
 }
 
 } // namespace
@@ -246,18 +247,28 @@ engine::Status GroomAssetFormat::save(GroomContainer& groom, const FurContainer&
 
 engine::Status GroomAssetFormat::load(const std::filesystem::path& file, const FurContainer& fur,
                                       GroomContainer& groom) {
-    auto document = engine::loadDocument(file, TYPE_NAME, VERSION);
+    const auto bytes = engine::AtomicFile::read(file, MAX_FILE_BYTES);
+    if (!bytes) {
+        return engine::Status::failure(bytes.kind(), failure(file.string(), bytes.error()));
+    }
+    return decode(bytes.value(), file.string(), fur, groom);
+}
+
+engine::Status GroomAssetFormat::decode(std::span<const std::uint8_t> bytes, const std::string& name,
+                                        const FurContainer& fur, GroomContainer& groom) {
+    auto document = engine::decodeDocument(bytes, name, TYPE_NAME, VERSION,
+                                           {.maxBytes = MAX_FILE_BYTES, .structure = {.maxDepth = 16}});
     if (!document) {
-        return engine::Status::failure(document.kind(), failure(file, document.error()));
+        return engine::Status::failure(document.kind(), failure(name, document.error()));
     }
     try {
         readContainer(document->body, groom);
     } catch (const std::exception& error) {
-        return engine::Status::failure(engine::StorageError::Unreadable, failure(file, error.what()));
+        return engine::Status::failure(engine::StorageError::Unreadable, failure(name, error.what()));
     }
     if (const std::string reason = mismatch(groom, fur); !reason.empty()) {
         return engine::Status::failure(engine::StorageError::Unreadable,
-                                       failure(file, reason + " (it belongs to another fur asset)"));
+                                       failure(name, reason + " (it belongs to another fur asset)"));
     }
     return {};
 }

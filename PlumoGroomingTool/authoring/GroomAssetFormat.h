@@ -2,7 +2,11 @@
 
 #include "engine/storage/Result.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace PlumoGroomingTool {
@@ -20,15 +24,21 @@ public:
     static constexpr std::string_view TYPE_NAME = "PlumoGroomAsset";
     /// Format version this build reads and writes.
     static constexpr int VERSION = 1;
+    /// Largest groom asset file read, in bytes.
+    static constexpr std::size_t MAX_FILE_BYTES = std::size_t{256} << 20;
 
     /// Writes `groom` to `file` atomically. Fails, writing nothing, when its groom counts do not match `fur`.
     static engine::Status save(GroomContainer& groom, const FurContainer& fur,
                                const std::filesystem::path& file);
-    /// Reads `file` into `groom`, a fresh asset. Every value is checked: a file that is not a groom asset of
-    /// this version, that holds values that are not finite, or whose layer, groom or clump counts do not
-    /// match `fur`, fails with a message saying where.
+    /// Reads `file` into `groom`, a fresh asset. Every value is checked: a file that is not a regular file
+    /// of at most `MAX_FILE_BYTES`, not a groom asset of this version, that holds values that are not finite,
+    /// or whose layer, groom or clump counts do not match `fur`, fails with a message saying where.
     static engine::Status load(const std::filesystem::path& file, const FurContainer& fur,
                                GroomContainer& groom);
+    /// Reads the bytes of a groom asset file into `groom`, a fresh asset, as `load` does; `name` names the
+    /// source in messages.
+    static engine::Status decode(std::span<const std::uint8_t> bytes, const std::string& name,
+                                 const FurContainer& fur, GroomContainer& groom);
     /// Empty when the groom counts of `groom` match the layers and clump levels of `fur`; else why not.
     static std::string mismatch(GroomContainer& groom, const FurContainer& fur);
 };

@@ -3,6 +3,8 @@
 #include "PlumoGroomingTool/authoring/FurCreator.h"
 #include "PlumoGroomingTool/authoring/FurCreatorExtensions.h"
 #include "PlumoGroomingTool/authoring/PaintType.h"
+#include "engine/assets/JsonLimits.h"
+#include "engine/storage/AtomicFile.h"
 
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -103,6 +105,9 @@ void applyStep(FurCreator& creator, const std::function<void()>& runFrame, const
 } // namespace
 
 engine::Result<GroomScript> GroomScript::parse(std::string_view text) {
+    if (const engine::Status depth = engine::JsonLimits{MAX_DEPTH}.check(text); !depth) {
+        return engine::Result<GroomScript>::failure(depth.kind(), depth.error());
+    }
     const nlohmann::json steps = nlohmann::json::parse(text, nullptr, false);
     if (steps.is_discarded()) {
         return engine::Result<GroomScript>::failure(engine::StorageError::Unreadable, "it is not JSON");
@@ -115,6 +120,14 @@ engine::Result<GroomScript> GroomScript::parse(std::string_view text) {
     script.text_ = std::string(text);
     script.steps_ = steps.size();
     return script;
+}
+
+engine::Result<GroomScript> GroomScript::load(const std::filesystem::path& file) {
+    const auto bytes = engine::AtomicFile::read(file, MAX_FILE_BYTES);
+    if (!bytes) {
+        return engine::Result<GroomScript>::failure(bytes.kind(), bytes.error());
+    }
+    return parse({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
 }
 
 engine::Status GroomScript::apply(FurCreator& furCreator, const std::function<void()>& runFrame) const {

@@ -3,6 +3,7 @@
 #include "engine/storage/Result.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,8 +21,17 @@ class FurCreator;
 /// through the history. KIND is a `PaintType` name ("HEIGHT", "DIRECTION_ROOT", ...) or its number.
 class GroomScript {
 public:
-    /// The script in `text`; a failure when it is not JSON or not a list.
+    /// Largest stroke script file read, in bytes.
+    static constexpr std::size_t MAX_FILE_BYTES = std::size_t{16} << 20;
+    /// Most JSON arrays and objects a script may nest (the list, a step, its points, a point).
+    static constexpr int MAX_DEPTH = 8;
+
+    /// The script in `text`; a failure when it is not JSON, is nested deeper than `MAX_DEPTH` or is not a
+    /// list.
     static engine::Result<GroomScript> parse(std::string_view text);
+    /// The script in `file`; a failure, with the reason, when it is not a regular file of at most
+    /// `MAX_FILE_BYTES` or `parse` refuses it.
+    static engine::Result<GroomScript> load(const std::filesystem::path& file);
 
     /// The number of steps.
     std::size_t size() const { return steps_; }

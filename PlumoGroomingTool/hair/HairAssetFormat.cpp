@@ -1,9 +1,12 @@
 #include "PlumoGroomingTool/hair/HairAssetFormat.h"
 
 #include "PlumoGroomingTool/hair/HairContainer.h"
+#include "PlumoGroomingTool/hair/HairCurveFile.h"
 #include "PlumoGroomingTool/runtime/AssetFields.h"
+#include "engine/storage/AtomicFile.h"
 #include "engine/storage/Document.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fmt/format.h>
 #include <limits>
@@ -63,8 +66,22 @@ void readContainer(const json& body, HairContainer& container) {
     }
 }
 
-std::string failure(const std::filesystem::path& file, std::string_view reason) {
-    return fmt::format("Plumo error: Could not load the hair asset {}: {}", file.string(), reason);
+std::string failure(const std::string& name, std::string_view reason) {
+    return fmt::format("Plumo error: Could not load the hair asset {}: {}", name, reason);
+}
+
+/// The limits of a hair asset file.
+const engine::DocumentLimits LIMITS{.maxBytes = HairAssetFormat::MAX_FILE_BYTES,
+                                    .structure = {.maxDepth = 8}};
+
+engine::Status readDocument(const engine::Document& document, const std::string& name,
+                            HairContainer& container) {
+    try {
+        readContainer(document.body, container);
+    } catch (const std::exception& error) {
+        return engine::Status::failure(engine::StorageError::Unreadable, failure(name, error.what()));
+    }
+    return {};
 }
 
 } // namespace
@@ -82,16 +99,49 @@ engine::Status HairAssetFormat::save(const HairContainer& container, const std::
 }
 
 engine::Status HairAssetFormat::load(const std::filesystem::path& file, HairContainer& container) {
-    auto document = engine::loadDocument(file, TYPE_NAME, VERSION);
+    const auto bytes = engine::AtomicFile::read(file, MAX_FILE_BYTES);
+    if (!bytes) {
+        return engine::Status::failure(bytes.kind(), failure(file.string(), bytes.error()));
+    }
+    return decode(bytes.value(), file.string(), container);
+}
+
+engine::Status HairAssetFormat::decode(std::span<const std::uint8_t> bytes, const std::string& name,
+                                       HairContainer& container) {
+    const auto document = engine::decodeDocument(bytes, name, TYPE_NAME, VERSION, LIMITS);
     if (!document) {
-        return engine::Status::failure(document.kind(), failure(file, document.error()));
+        return engine::Status::failure(document.kind(), failure(name, document.error()));
     }
-    try {
-        readContainer(document->body, container);
-    } catch (const std::exception& error) {
-        return engine::Status::failure(engine::StorageError::Unreadable, failure(file, error.what()));
+    return readDocument(document.value(), name, container);
+}
+
+engine::Result<HairSource> HairAssetFormat::loadAssetOrCurves(const std::filesystem::path& file) {
+    using R = engine::Result<HairSource>;
+    const std::size_t limit = std::max(MAX_FILE_BYTES, HairCurveFile::MAX_FILE_BYTES);
+    const auto bytes = engine::AtomicFile::read(file, limit);
+    if (!bytes) {
+        return R::failure(bytes.kind(),
+                          fmt::format("Plumo error: Could not read {}: {}", file.string(), bytes.error()));
     }
-    return {};
+    // Only a file that is no hair asset at all (another document, or no document) is read as curves, so a
+    // damaged asset reports its own fault.
+    const auto document = engine::decodeDocument(bytes.value(), file.string(), TYPE_NAME, VERSION, LIMITS);
+    if (document.ok() || document.kind() == engine::StorageError::UnsupportedVersion) {
+        auto asset = std::make_shared<HairContainer>();
+        const engine::Status read =
+            document.ok()
+                ? readDocument(document.value(), file.string(), *asset)
+                : engine::Status::failure(document.kind(), failure(file.string(), document.error()));
+        if (!read) {
+            return R::failure(read.kind(), read.error());
+        }
+        return HairSource{std::move(asset), {}};
+    }
+    auto curves = HairCurveFile::decode(bytes.value(), file.string());
+    if (!curves) {
+        return R::failure(curves.kind(), curves.error());
+    }
+    return HairSource{nullptr, std::move(curves.value())};
 }
 
 } // namespace PlumoGroomingTool

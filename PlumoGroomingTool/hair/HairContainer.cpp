@@ -185,7 +185,7 @@ HairContainer::createFromAlembicWithoutSkinning(std::span<const glm::vec3> posit
     for (std::size_t i = 0; i < positions.size(); ++i) {
         HairStrandPoint& point = container->hairStrandPoints[i];
         point.barycentricCoordinate = positions[i];
-        point.uv = i + 1 < uvs.size() ? uvs[i] : glm::vec2(0.0f);
+        point.uv = i < uvs.size() ? uvs[i] : glm::vec2(0.0f);
     }
     container->pointsPerStrand = strandPointsCount;
     container->isSkinned = false;

@@ -64,9 +64,8 @@ public:
     static std::shared_ptr<HairContainer> createFromAlembicAndSkin(std::span<const glm::vec3> curvePoints,
                                                                    int strandPointsCount,
                                                                    engine::GameObject& target);
-    /// An unskinned asset: point i at object-space `positions[i]`, with `uvs[i]` when i < `uvs.size()` − 1
-    /// and (0, 0) otherwise (the last entry of `uvs` is never used). None, with an error, on the same faults
-    /// as `createFromAlembicAndSkin`.
+    /// An unskinned asset: point i at object-space `positions[i]`, with `uvs[i]` when there is one and (0, 0)
+    /// otherwise. None, with an error, on the same faults as `createFromAlembicAndSkin`.
     static std::shared_ptr<HairContainer>
     createFromAlembicWithoutSkinning(std::span<const glm::vec3> positions, int strandPointsCount,
                                      std::span<const glm::vec2> uvs);

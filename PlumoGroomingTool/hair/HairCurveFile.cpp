@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fmt/format.h>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -157,7 +155,9 @@ std::vector<T> readPacked(const json& body, std::string_view key, std::size_t fl
                                      bytes.size(), sizeof(T)));
     }
     std::vector<T> values(bytes.size() / sizeof(T));
-    std::memcpy(values.data(), bytes.data(), bytes.size());
+    if (!values.empty()) {
+        std::memcpy(values.data(), bytes.data(), bytes.size());
+    }
     checkFinite({reinterpret_cast<const float*>(values.data()), values.size() * floatsPerValue}, key);
     return values;
 }
@@ -201,29 +201,31 @@ HairCurves readCurvesDocument(const json& body) {
 } // namespace
 
 engine::Result<HairCurves> HairCurveFile::load(const std::filesystem::path& file) {
+    const auto bytes = engine::AtomicFile::read(file, MAX_FILE_BYTES);
+    if (!bytes) {
+        return engine::Result<HairCurves>::failure(
+            bytes.kind(),
+            fmt::format("Plumo error: Could not read the curves {}: {}", file.string(), bytes.error()));
+    }
+    return decode(bytes.value(), file.string());
+}
+
+engine::Result<HairCurves> HairCurveFile::decode(std::span<const std::uint8_t> bytes,
+                                                 const std::string& name) {
     const auto fail = [&](engine::StorageError kind, std::string_view reason) {
         return engine::Result<HairCurves>::failure(
-            kind, fmt::format("Plumo error: Could not read the curves {}: {}", file.string(), reason));
+            kind, fmt::format("Plumo error: Could not read the curves {}: {}", name, reason));
     };
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return fail(engine::StorageError::Missing, "the file cannot be opened");
-    }
-    char start[4] = {};
-    in.read(start, sizeof start);
-    const bool hairFormat = in.gcount() == sizeof start && std::memcmp(start, SIGNATURE, sizeof start) == 0;
     try {
-        if (!hairFormat) {
-            auto document = engine::loadDocument(file, CURVES_TYPE_NAME, CURVES_VERSION);
-            if (!document) {
-                return fail(document.kind(), document.error());
-            }
-            return readCurvesDocument(document->body);
+        if (bytes.size() >= sizeof SIGNATURE && std::memcmp(bytes.data(), SIGNATURE, sizeof SIGNATURE) == 0) {
+            return readHairFormat(bytes);
         }
-        in.seekg(0);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                              std::istreambuf_iterator<char>()};
-        return readHairFormat(bytes);
+        auto document = engine::decodeDocument(bytes, name, CURVES_TYPE_NAME, CURVES_VERSION,
+                                               {.maxBytes = MAX_FILE_BYTES, .structure = {.maxDepth = 4}});
+        if (!document) {
+            return fail(document.kind(), document.error());
+        }
+        return readCurvesDocument(document->body);
     } catch (const std::exception& error) {
         return fail(engine::StorageError::Unreadable, error.what());
     }
@@ -231,9 +233,8 @@ engine::Result<HairCurves> HairCurveFile::load(const std::filesystem::path& file
 
 engine::Status HairCurveFile::saveCurves(const HairCurves& curves, const std::filesystem::path& file) {
     const auto packed = [](const auto& values) {
-        std::vector<std::uint8_t> bytes(values.size() * sizeof(values[0]));
-        std::memcpy(bytes.data(), values.data(), bytes.size());
-        return json::binary(std::move(bytes));
+        const auto* first = reinterpret_cast<const std::uint8_t*>(values.data());
+        return json::binary(std::vector<std::uint8_t>(first, first + values.size() * sizeof(values[0])));
     };
     json body = {{"pointsPerStrand", curves.pointsPerStrand},
                  {"points", packed(curves.points)},

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <glm/glm.hpp>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,10 +33,16 @@ public:
     static constexpr int CURVES_VERSION = 1;
     /// Size of the `.hair` header.
     static constexpr std::size_t HAIR_HEADER_SIZE = 128;
+    /// Largest curve file read, in bytes.
+    static constexpr std::size_t MAX_FILE_BYTES = std::size_t{256} << 20;
 
-    /// The curves of `file` in either format. A file that is truncated, whose counts do not add up or
-    /// overflow, holds non-finite values, or has a strand without segments fails with a message saying why.
+    /// The curves of `file` in either format. A file that is not a regular file of at most
+    /// `MAX_FILE_BYTES`, is truncated, whose counts do not add up or overflow, holds non-finite values, or
+    /// has a strand without segments fails with a message saying why.
     static engine::Result<HairCurves> load(const std::filesystem::path& file);
+    /// The curves held by `bytes`, the contents of a curve file, as `load` reads them; `name` names the
+    /// source in messages.
+    static engine::Result<HairCurves> decode(std::span<const std::uint8_t> bytes, const std::string& name);
     /// Writes `curves` as a "PlumoHairCurves" document, atomically.
     static engine::Status saveCurves(const HairCurves& curves, const std::filesystem::path& file);
     /// Writes `strands` as a `.hair` file with a segments array, points and one thickness for all points.

@@ -99,6 +99,7 @@ void HairRenderer::cameraPreRender(engine::Camera& camera) {
 }
 
 void HairRenderer::initialize() {
+    rebuildPending_ = false;
     if (!hairContainer) {
         return;
     }
@@ -130,7 +131,7 @@ void HairRenderer::initialize() {
             engine::Log::error(
                 fmt::format("Plumo error: \"{}\" has no mesh for its skinned hair. Nothing is drawn.",
                             gameObject().name()));
-            clearResources();
+            releaseResources();
             return;
         }
         sdfColliderCommon = std::make_shared<SDFColliderCommon>(
@@ -172,6 +173,10 @@ void HairRenderer::initialize() {
 }
 
 void HairRenderer::updateAndRenderHair() {
+    if (rebuildPending_ && hairContainer) {
+        initialize();
+        return;
+    }
     if (!hairContainer || !hairRendererCompute || allInOneKernel < 0 || !renderersController.isReady()) {
         return;
     }
@@ -238,6 +243,11 @@ void HairRenderer::updateAndRenderHair() {
 }
 
 void HairRenderer::clearResources() {
+    releaseResources();
+    rebuildPending_ = true;
+}
+
+void HairRenderer::releaseResources() {
     if (meshBaker) {
         meshBaker->dispose();
         meshBaker.reset();

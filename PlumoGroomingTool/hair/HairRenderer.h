@@ -121,7 +121,8 @@ public:
     /// The per-frame dispatch: renderer set-up, bake, values, colliders, wind, keywords, "AllInOneKernel",
     /// collisions with other distance fields.
     void updateAndRenderHair();
-    /// Releases everything `initialize()` made.
+    /// Releases everything `initialize()` made; a renderer that stays active builds it again on its next
+    /// frame.
     void clearResources();
     /// `clearResources()` then `initialize()`.
     void recreate();
@@ -138,7 +139,11 @@ public:
     void collideWithOtherSDFColliders();
 
 private:
+    /// Releases what `initialize()` made without asking for a rebuild.
+    void releaseResources();
+
     engine::Ref<engine::Renderer> currentRenderer_;
+    bool rebuildPending_ = false;
     int beginFrameSubscription_ = 0;
     int cameraPreRenderSubscription_ = 0;
 };

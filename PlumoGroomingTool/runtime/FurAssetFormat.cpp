@@ -1,10 +1,15 @@
 #include "PlumoGroomingTool/runtime/FurAssetFormat.h"
 
+#include "PlumoGroomingTool/Shader/CullingTriangle.h"
 #include "PlumoGroomingTool/runtime/AssetFields.h"
 #include "PlumoGroomingTool/runtime/FurContainer.h"
+#include "PlumoGroomingTool/runtime/MeshBufferData.h"
+#include "PlumoGroomingTool/simulation/VerletNode.h"
+#include "PlumoGroomingTool/simulation/VerletRestPosition.h"
 #include "PlumoGroomingTool/simulation/VerletSimulationSettings.h"
 #include "engine/storage/Document.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fmt/format.h>
 #include <limits>
@@ -183,7 +188,47 @@ std::string failure(const std::string& name, std::string_view reason) {
     return fmt::format("Plumo error: Could not load the fur asset {}: {}", name, reason);
 }
 
+static_assert(FurAssetFormat::BYTES_PER_VERTEX ==
+              2 * sizeof(MeshBufferData) + (sizeof(VerletNode) + sizeof(VerletRestPosition)) / 2);
+static_assert(FurAssetFormat::BYTES_PER_TRIANGLE ==
+              3 * 3 * sizeof(std::int32_t) + 2 * sizeof(CullingTriangle));
+
+std::uint64_t cardVertices(const CardMeshProperties& card) {
+    return std::uint64_t(std::max(card.cardSubdivisionsX, 0) + 1) *
+           std::uint64_t(std::max(card.cardSubdivisionsY, 0) + 1);
+}
+
+std::uint64_t cardTriangles(const CardMeshProperties& card) {
+    return 2 * std::uint64_t(std::max(card.cardSubdivisionsX, 0)) *
+           std::uint64_t(std::max(card.cardSubdivisionsY, 0));
+}
+
 } // namespace
+
+std::uint64_t FurAssetFormat::footprintBytes(const FurContainer& container) {
+    std::uint64_t bytes = 0;
+    for (const auto& layer : container.layerStrandsList) {
+        const CardMeshProperties& card = layer->cardMeshProperties;
+        bytes += layer->layerHairStrands.size() *
+                 (cardVertices(card) * BYTES_PER_VERTEX + cardTriangles(card) * BYTES_PER_TRIANGLE);
+    }
+    return bytes;
+}
+
+std::string FurAssetFormat::footprintFault(const FurContainer& container) {
+    const std::uint64_t bytes = footprintBytes(container);
+    if (bytes <= MAX_FOOTPRINT_BYTES) {
+        return {};
+    }
+    std::vector<std::string> layers;
+    for (const auto& layer : container.layerStrandsList) {
+        const CardMeshProperties& card = layer->cardMeshProperties;
+        layers.push_back(fmt::format("{} strands of cards of {} x {} quads", layer->layerHairStrands.size(),
+                                     card.cardSubdivisionsX, card.cardSubdivisionsY));
+    }
+    return fmt::format("drawing its fur ({}) would take {} MiB, more than the {} MiB allowed",
+                       fmt::join(layers, ", "), (bytes + (1 << 20) - 1) >> 20, MAX_FOOTPRINT_BYTES >> 20);
+}
 
 engine::Status FurAssetFormat::save(const FurContainer& container, const std::filesystem::path& file) {
     return engine::saveDocument(file, {std::string(TYPE_NAME), VERSION, containerToJson(container)});
@@ -208,6 +253,9 @@ engine::Status FurAssetFormat::decode(std::span<const std::uint8_t> bytes, const
         readContainer(document->body, container);
     } catch (const std::exception& error) {
         return engine::Status::failure(engine::StorageError::Unreadable, failure(name, error.what()));
+    }
+    if (const std::string fault = footprintFault(container); !fault.empty()) {
+        return engine::Status::failure(engine::StorageError::Unreadable, failure(name, fault));
     }
     return {};
 }

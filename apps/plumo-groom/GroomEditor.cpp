@@ -10,6 +10,7 @@
 #include "PlumoGroomingTool/runtime/FurRenderer.h"
 #include "PlumoGroomingTool/runtime/MeshBaker.h"
 #include "engine/assets/GltfLoader.h"
+#include "engine/assets/JsonLimits.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -22,6 +23,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/gl/Light.h"
 #include "engine/render/gl/RenderSystem.h"
+#include "engine/storage/AtomicFile.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -512,11 +514,16 @@ std::optional<std::multimap<int, nlohmann::json>> readReplay(const std::filesyst
         return events;
     }
     try {
-        std::ifstream in(file);
-        if (!in) {
-            throw std::runtime_error("it cannot be opened");
+        constexpr std::size_t kMaxReplayBytes = std::size_t{16} << 20;
+        const auto bytes = engine::AtomicFile::read(file, kMaxReplayBytes);
+        if (!bytes) {
+            throw std::runtime_error(bytes.error());
         }
-        const nlohmann::json list = nlohmann::json::parse(in);
+        const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        if (const engine::Status depth = engine::JsonLimits{.maxDepth = 8}.check(text); !depth) {
+            throw std::runtime_error(depth.error());
+        }
+        const nlohmann::json list = nlohmann::json::parse(text);
         for (const auto& e : list) {
             events.emplace(e.at("frame").get<int>(), e);
         }

@@ -161,12 +161,7 @@ bool loadAssets(const std::string& path, FurContainer& fur, GroomContainer& groo
 
 int groom(const std::string& model, const std::string& furPath, const std::string& script,
           std::string output) {
-    std::ifstream in(script);
-    std::ostringstream text;
-    text << in.rdbuf();
-    const auto steps =
-        in ? GroomScript::parse(text.str())
-           : engine::Result<GroomScript>::failure(engine::StorageError::Missing, "it cannot be opened");
+    const auto steps = GroomScript::load(script);
     if (!steps) {
         std::cerr << "error: cannot read the stroke script " << script << ": " << steps.error() << "\n";
         return kFileError;

@@ -3,7 +3,6 @@
 #include "PlumoGroomingTool/hair/AlembicSetupHelper.h"
 #include "PlumoGroomingTool/hair/HairAssetFormat.h"
 #include "PlumoGroomingTool/hair/HairContainer.h"
-#include "PlumoGroomingTool/hair/HairCurveFile.h"
 #include "PlumoGroomingTool/hair/HairRenderer.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/SkinnedMeshRenderer.h"
@@ -13,10 +12,7 @@
 using namespace PlumoGroomingTool;
 
 /// What the file held: a stored asset, or curves to import.
-struct HairOption::Loaded {
-    std::shared_ptr<HairContainer> asset;
-    HairCurves curves;
-};
+struct HairOption::Loaded : HairSource {};
 
 void HairOption::addOptions(CLI::App& cli) {
     cli.add_option("--hair", file_,
@@ -24,22 +20,11 @@ void HairOption::addOptions(CLI::App& cli) {
 }
 
 std::optional<std::string> HairOption::load() {
-    auto loaded = std::make_shared<Loaded>();
-    auto asset = std::make_shared<HairContainer>();
-    const engine::Status stored = HairAssetFormat::load(file_, *asset);
-    if (stored) {
-        loaded->asset = std::move(asset);
-    } else if (stored.kind() == engine::StorageError::WrongType ||
-               stored.kind() == engine::StorageError::Unreadable) {
-        auto curves = HairCurveFile::load(file_);
-        if (!curves) {
-            return "cannot load the hair " + file_ + ": " + curves.error();
-        }
-        loaded->curves = std::move(curves.value());
-    } else {
-        return "cannot load the hair " + file_ + ": " + stored.error();
+    auto source = HairAssetFormat::loadAssetOrCurves(file_);
+    if (!source) {
+        return "cannot load the hair " + file_ + ": " + source.error();
     }
-    loaded_ = std::move(loaded);
+    loaded_ = std::make_shared<Loaded>(Loaded{std::move(source.value())});
     return std::nullopt;
 }
 

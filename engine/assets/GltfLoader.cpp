@@ -2,6 +2,7 @@
 
 #include "engine/anim/AnimationClip.h"
 #include "engine/assets/ImageLoader.h"
+#include "engine/assets/JsonLimits.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/render/Material.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <tiny_gltf.h>
 
@@ -300,6 +302,182 @@ std::string oneLine(const std::string& text) {
         start = end + 1;
     }
     return out;
+}
+
+// ---- Checks before tinygltf parses ----
+
+/// The JSON text of a .glb file: a version 2 header whose length fits the file, then a JSON chunk inside it.
+std::string_view glbJson(std::span<const std::uint8_t> bytes) {
+    constexpr std::size_t kHeader = 20; // file header and the first chunk's header
+    constexpr std::uint32_t kJsonChunk = 0x4E4F534A;
+    if (bytes.size() < kHeader) {
+        fail("the binary header is cut off");
+    }
+    const auto word = [&bytes](std::size_t at) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, bytes.data() + at, sizeof value);
+        return value;
+    };
+    if (word(4) != 2) {
+        fail("it is a binary glTF of version {}; only version 2 is read", word(4));
+    }
+    if (word(8) < kHeader || word(8) > bytes.size()) {
+        fail("its binary header gives a length of {} bytes for a file of {}", word(8), bytes.size());
+    }
+    if (word(16) != kJsonChunk) {
+        fail("the first chunk of the binary file is not JSON");
+    }
+    if (word(12) > word(8) - kHeader) {
+        fail("the JSON chunk reaches past the end of the file");
+    }
+    return {reinterpret_cast<const char*>(bytes.data() + kHeader), word(12)};
+}
+
+/// What a property the loader reads must be when it is there. tinygltf skips optional properties of the
+/// wrong kind as if they were absent, which would quietly read garbage as defaults.
+enum class Kind {
+    Index,   ///< an integer from 0 to the largest int
+    Count,   ///< an integer of 0 or more
+    Indices, ///< a list of indices
+    Numbers, ///< a list of numbers (how many is checked where they are used)
+    IndexMap ///< an object whose every member is an index
+};
+
+struct Rule {
+    std::string_view where; ///< the objects: top-level list, then nested objects or lists ("a/b")
+    std::string_view key;
+    Kind kind;
+};
+
+constexpr Rule kRules[] = {
+    {"", "scene", Kind::Index},
+    {"accessors", "bufferView", Kind::Index},
+    {"accessors", "byteOffset", Kind::Count},
+    {"accessors", "componentType", Kind::Count},
+    {"accessors", "count", Kind::Count},
+    {"accessors/sparse", "count", Kind::Count},
+    {"accessors/sparse/indices", "bufferView", Kind::Index},
+    {"accessors/sparse/indices", "byteOffset", Kind::Count},
+    {"accessors/sparse/indices", "componentType", Kind::Count},
+    {"accessors/sparse/values", "bufferView", Kind::Index},
+    {"accessors/sparse/values", "byteOffset", Kind::Count},
+    {"animations/channels", "sampler", Kind::Index},
+    {"animations/channels/target", "node", Kind::Index},
+    {"animations/samplers", "input", Kind::Index},
+    {"animations/samplers", "output", Kind::Index},
+    {"buffers", "byteLength", Kind::Count},
+    {"bufferViews", "buffer", Kind::Index},
+    {"bufferViews", "byteOffset", Kind::Count},
+    {"bufferViews", "byteLength", Kind::Count},
+    {"bufferViews", "byteStride", Kind::Count},
+    {"images", "bufferView", Kind::Index},
+    {"materials/pbrMetallicRoughness", "baseColorFactor", Kind::Numbers},
+    {"materials/pbrMetallicRoughness/baseColorTexture", "index", Kind::Index},
+    {"meshes", "weights", Kind::Numbers},
+    {"meshes/primitives", "attributes", Kind::IndexMap},
+    {"meshes/primitives", "indices", Kind::Index},
+    {"meshes/primitives", "material", Kind::Index},
+    {"meshes/primitives", "mode", Kind::Count},
+    {"meshes/primitives/targets", "", Kind::IndexMap},
+    {"nodes", "children", Kind::Indices},
+    {"nodes", "matrix", Kind::Numbers},
+    {"nodes", "mesh", Kind::Index},
+    {"nodes", "rotation", Kind::Numbers},
+    {"nodes", "scale", Kind::Numbers},
+    {"nodes", "skin", Kind::Index},
+    {"nodes", "translation", Kind::Numbers},
+    {"nodes", "weights", Kind::Numbers},
+    {"samplers", "magFilter", Kind::Count},
+    {"samplers", "wrapS", Kind::Count},
+    {"scenes", "nodes", Kind::Indices},
+    {"skins", "inverseBindMatrices", Kind::Index},
+    {"skins", "joints", Kind::Indices},
+    {"skins", "skeleton", Kind::Index},
+    {"textures", "sampler", Kind::Index},
+    {"textures", "source", Kind::Index},
+};
+
+bool isIndex(const nlohmann::json& value) {
+    return value.is_number_unsigned() &&
+           value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+}
+
+void checkValue(const nlohmann::json& value, const Rule& rule, const std::string& where) {
+    const auto allOf = [&value](auto test) { return std::all_of(value.begin(), value.end(), test); };
+    switch (rule.kind) {
+    case Kind::Index:
+        if (!isIndex(value)) {
+            fail("{} is {}, not an index", where, value.dump());
+        }
+        break;
+    case Kind::Count:
+        if (!value.is_number_unsigned()) {
+            fail("{} is {}, not a whole number of 0 or more", where, value.dump());
+        }
+        break;
+    case Kind::Indices:
+        if (!value.is_array() || !allOf(isIndex)) {
+            fail("{} is not a list of indices", where);
+        }
+        break;
+    case Kind::Numbers:
+        if (!value.is_array() || !allOf([](const nlohmann::json& n) { return n.is_number(); })) {
+            fail("{} is not a list of numbers", where);
+        }
+        break;
+    case Kind::IndexMap:
+        if (!value.is_object() || !allOf(isIndex)) {
+            fail("{} is not a record of indices", where);
+        }
+        break;
+    }
+}
+
+/// Applies `rule` to the objects under `node` that `path` (the rest of `rule.where`) leads to; `where`
+/// names `node` in messages. Lists are walked element by element; what is not an object or list there is
+/// left to tinygltf.
+void checkRule(const nlohmann::json& node, std::string_view path, const Rule& rule,
+               const std::string& where) {
+    if (node.is_array()) {
+        for (std::size_t i = 0; i < node.size(); ++i) {
+            checkRule(node[i], path, rule, fmt::format("{}[{}]", where, i));
+        }
+        return;
+    }
+    if (!node.is_object()) {
+        return;
+    }
+    if (path.empty()) {
+        if (rule.key.empty()) {
+            checkValue(node, rule, where);
+        } else if (const auto it = node.find(rule.key); it != node.end()) {
+            checkValue(*it, rule,
+                       where.empty() ? std::string(rule.key) : fmt::format("{}.{}", where, rule.key));
+        }
+        return;
+    }
+    const std::size_t slash = path.find('/');
+    const std::string key(path.substr(0, slash));
+    if (const auto it = node.find(key); it != node.end()) {
+        checkRule(*it, slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1), rule,
+                  where.empty() ? key : fmt::format("{}.{}", where, key));
+    }
+}
+
+/// Refuses glTF JSON nested deeper than `GltfLoader::kMaxJsonDepth` (before anything recurses through it)
+/// and properties of the wrong kind that tinygltf would skip. Text that is not JSON is left to tinygltf,
+/// which says why.
+void checkJson(std::string_view text) {
+    if (const Status depth = JsonLimits{GltfLoader::kMaxJsonDepth}.check(text); !depth) {
+        fail("{}", depth.error());
+    }
+    const nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
+    if (root.is_discarded()) {
+        return;
+    }
+    for (const Rule& rule : kRules) {
+        checkRule(root, rule.where, rule, "");
+    }
 }
 
 // ---- Conversion ----
@@ -1351,6 +1529,8 @@ Result<GltfModel> GltfLoader::decode(std::span<const std::uint8_t> bytes, const 
     const std::string base = baseDirectory.string();
     const bool binary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
     try {
+        checkJson(binary ? glbJson(bytes)
+                         : std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         const bool parsed =
             binary ? parser.LoadBinaryFromMemory(&gltf, &error, &warning, bytes.data(), length, base)
                    : parser.LoadASCIIFromString(&gltf, &error, &warning,

@@ -40,11 +40,15 @@ namespace engine {
 /// of range, accessor types or component types an attribute does not allow, values that are not finite,
 /// a node with two parents, a cycle, a hierarchy deeper than `kMaxDepth`, counts that do not match, a mesh
 /// without primitives (also when "primitives" is not an array), animation keys that do not increase, a file
-/// larger than `kMaxFileBytes`.
+/// larger than `kMaxFileBytes`, JSON nested deeper than `kMaxJsonDepth` (checked before it is parsed), a
+/// binary file of another version than 2, and properties of the wrong kind (an index, count or list of
+/// numbers that is something else, such as a negative byte offset or a matrix of strings).
 class GltfLoader {
 public:
     /// Deepest node hierarchy accepted (a root has depth 0).
     static constexpr int kMaxDepth = 64;
+    /// Most JSON arrays and objects open at once in the file's JSON.
+    static constexpr int kMaxJsonDepth = 64;
     /// Most elements one accessor, or one mesh's vertices, may hold.
     static constexpr std::size_t kMaxElements = std::size_t{1} << 24;
     /// Largest file read: the model file and every buffer or image file it refers to.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -15,6 +16,12 @@ namespace {
 
 std::string errnoMessage() {
     return std::error_code(errno, std::generic_category()).message();
+}
+
+Result<Bytes> tooLarge(const std::filesystem::path& file, std::size_t maxBytes) {
+    return Result<Bytes>::failure(
+        StorageError::Unreadable,
+        fmt::format("{} is larger than the {} bytes allowed for it", file.string(), maxBytes));
 }
 
 /// Writes all of `bytes` to `fd`, retrying short and interrupted writes.
@@ -121,7 +128,8 @@ Status AtomicFile::write(const std::filesystem::path& file, std::string_view tex
 }
 
 Result<Bytes> AtomicFile::read(const std::filesystem::path& file, std::size_t maxBytes) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking, so that a pipe with no writer is refused below rather than waited for.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             return Result<Bytes>::failure(StorageError::Missing,
@@ -129,6 +137,16 @@ Result<Bytes> AtomicFile::read(const std::filesystem::path& file, std::size_t ma
         }
         return Result<Bytes>::failure(StorageError::Unreadable,
                                       fmt::format("Cannot read {}: {}", file.string(), errnoMessage()));
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return Result<Bytes>::failure(StorageError::Unreadable,
+                                      fmt::format("{} is not a file", file.string()));
+    }
+    if (static_cast<std::uint64_t>(status.st_size) > maxBytes) {
+        ::close(fd);
+        return tooLarge(file, maxBytes);
     }
     Bytes bytes;
     std::uint8_t chunk[65536];
@@ -148,9 +166,7 @@ Result<Bytes> AtomicFile::read(const std::filesystem::path& file, std::size_t ma
         }
         if (static_cast<std::size_t>(count) > maxBytes - bytes.size()) {
             ::close(fd);
-            return Result<Bytes>::failure(
-                StorageError::Unreadable,
-                fmt::format("{} is larger than the {} bytes allowed for it", file.string(), maxBytes));
+            return tooLarge(file, maxBytes);
         }
         bytes.insert(bytes.end(), chunk, chunk + count);
     }

@@ -30,8 +30,8 @@ public:
     static constexpr std::size_t kDefaultMaxBytes = std::size_t{1} << 30;
 
     /// The contents of `file`; fails with `StorageError::Missing` when it does not exist and
-    /// `StorageError::Unreadable` when it cannot be read or holds more than `maxBytes` (the read stops
-    /// there, so endless files such as devices and pipes are refused too).
+    /// `StorageError::Unreadable` when it is not a regular file (a folder, device or pipe), cannot be read
+    /// or holds more than `maxBytes` (the read stops there, should the file grow while it is read).
     static Result<Bytes> read(const std::filesystem::path& file, std::size_t maxBytes = kDefaultMaxBytes);
 };
 

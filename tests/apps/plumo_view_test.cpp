@@ -1,5 +1,7 @@
+#include "PlumoGroomingTool/hair/HairContainer.h"
 #include "engine/assets/GltfBuilder.h"
 #include "engine/storage/AtomicFile.h"
+#include "engine/storage/Document.h"
 #include "support/Process.h"
 #include "support/TestWorld.h"
 
@@ -78,6 +80,25 @@ TEST(PlumoViewApp, FilesThatShowNothingSayWhyAndExitWithStatus1) {
         EXPECT_EQ(r.exitCode, 1) << c.file << ": " << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.file << ": " << r.output;
     }
+}
+
+TEST(PlumoViewApp, ADamagedHairAssetIsReportedWithItsOwnFault) {
+    plumo::test::TempDir dir;
+    const std::string model = write(dir, "slide.gltf", slidingTriangle());
+    const auto hair = dir.path() / "damaged.plumohair";
+    PlumoGroomingTool::HairContainer asset;
+    asset.pointsPerStrand = 2;
+    asset.hairStrandPoints.resize(2);
+    ASSERT_TRUE(asset.saveToFile(hair));
+    auto document = engine::loadDocument(hair, "PlumoHairAsset", 1);
+    ASSERT_TRUE(document);
+    document->body["strandsWidth"] = -1.0;
+    ASSERT_TRUE(engine::saveDocument(hair, document.value()));
+    const auto r = runProgram("plumo-view", {model, "--headless", "--hair", hair.string()});
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("Could not load the hair asset"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("strandsWidth is -1, not 0 or more"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("PlumoHairCurves"), std::string::npos) << r.output;
 }
 
 } // namespace

@@ -64,7 +64,7 @@ TEST_F(HairContainerTest, ShapeBufferSamplesTheCurveFromRootToTipIncludingBothEn
     buffer.release();
 }
 
-TEST_F(HairContainerTest, UnskinnedImportNeverUsesTheLastUvEntry) {
+TEST_F(HairContainerTest, UnskinnedImportGivesEveryPointWithAUvEntryItsUv) {
     const std::vector<glm::vec3> positions{{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
     const std::vector<glm::vec2> uvs{{0.1f, 0.2f}, {0.3f, 0.4f}, {0.5f, 0.6f}, {0.7f, 0.8f}};
     const auto container = HairContainer::createFromAlembicWithoutSkinning(positions, 2, uvs);
@@ -78,12 +78,13 @@ TEST_F(HairContainerTest, UnskinnedImportNeverUsesTheLastUvEntry) {
         expectNear(point.triangleIndices, glm::vec3(0.0f));
         expectNear(point.rotationDiffFromNormal, glm::vec3(0.0f));
         EXPECT_EQ(point.distanceToRoot, 0.0f);
-        expectNear(point.uv, i < 3 ? uvs[i] : glm::vec2(0.0f));
+        expectNear(point.uv, uvs[i]); // the last point's too
     }
     const auto fewer = HairContainer::createFromAlembicWithoutSkinning(positions, 2, std::span(uvs).first(2));
     ASSERT_NE(fewer, nullptr);
     expectNear(fewer->hairStrandPoints[0].uv, uvs[0]);
-    expectNear(fewer->hairStrandPoints[1].uv, glm::vec2(0.0f));
+    expectNear(fewer->hairStrandPoints[1].uv, uvs[1]);
+    expectNear(fewer->hairStrandPoints[2].uv, glm::vec2(0.0f));
 }
 
 TEST_F(HairContainerTest, SkinnedImportBindsEachStrandToTheNearestTriangle) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 using namespace PlumoGroomingTool;
 using nlohmann::json;
@@ -108,6 +109,81 @@ TEST(HairAssetFormatTest, DamagedAssetsFailWithAMessageAndLeaveTheAssetAsItWas) 
     EXPECT_FALSE(HairContainer().loadFromFile(file));
 }
 
+TEST(HairAssetFormatTest, AFileThatMayBeAnAssetOrCurvesReportsTheFaultOfWhatItIs) {
+    plumo::test::TempDir dir;
+    const auto file = dir.path() / "hair";
+    ASSERT_TRUE(sampleAsset().saveToFile(file));
+    const auto asset = HairAssetFormat::loadAssetOrCurves(file);
+    ASSERT_TRUE(asset) << asset.error();
+    ASSERT_NE(asset->asset, nullptr);
+    EXPECT_EQ(asset->asset->hairStrandPoints, sampleAsset().hairStrandPoints);
+
+    const std::vector<plumo::test::Curve> strands{{{0, 0, 0}, {0, 1, 0}}};
+    ASSERT_TRUE(HairCurveFile::saveHairFormat(strands, 0.001f, file));
+    const auto curves = HairAssetFormat::loadAssetOrCurves(file);
+    ASSERT_TRUE(curves) << curves.error();
+    EXPECT_EQ(curves->asset, nullptr);
+    EXPECT_EQ(curves->curves.points.size(), 2u);
+
+    // A damaged asset names its own fault, not the curve reader's "not a PlumoHairCurves document".
+    ASSERT_TRUE(sampleAsset().saveToFile(file));
+    const auto document = engine::loadDocument(file, HairAssetFormat::TYPE_NAME, HairAssetFormat::VERSION);
+    ASSERT_TRUE(document);
+    const struct {
+        const char* field;
+        json value;
+        int version;
+        const char* message;
+    } damaged[] = {
+        {"pointsPerStrand", 1, 1, "pointsPerStrand is 1"},
+        {"strandsWidth", -1.0, 1, "strandsWidth is -1"},
+        {"hairStrandPoints", json::binary({1, 2, 3}), 1, "truncated"},
+        {"isSkinned", "yes", 1, "isSkinned"},
+        {"id", 1, 2, "holds version 2"},
+    };
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.field);
+        json body = document->body;
+        body[d.field] = d.value;
+        ASSERT_TRUE(engine::saveDocument(file, {std::string(HairAssetFormat::TYPE_NAME), d.version, body}));
+        const auto result = HairAssetFormat::loadAssetOrCurves(file);
+        ASSERT_FALSE(result);
+        EXPECT_NE(result.error().find("Could not load the hair asset"), std::string::npos) << result.error();
+        EXPECT_NE(result.error().find(d.message), std::string::npos) << result.error();
+        EXPECT_EQ(result.error().find("PlumoHairCurves"), std::string::npos) << result.error();
+    }
+}
+
+TEST(HairFilesTest, OnlyRegularFilesWithinTheSizeLimitAreRead) {
+    plumo::test::TempDir dir;
+    const auto pipe = dir.path() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto huge = dir.path() / "huge";
+    { std::ofstream{huge}; }
+    std::filesystem::resize_file(huge, HairCurveFile::MAX_FILE_BYTES + 1); // sparse: no disk used
+    const std::function<std::string(const std::filesystem::path&)> readers[] = {
+        [](const auto& file) { return HairCurveFile::load(file).error(); },
+        [](const auto& file) {
+            HairContainer container;
+            return HairAssetFormat::load(file, container).error();
+        },
+        [](const auto& file) { return HairAssetFormat::loadAssetOrCurves(file).error(); },
+    };
+    const struct {
+        std::filesystem::path file;
+        std::string message;
+    } inputs[] = {{"/dev/zero", "/dev/zero is not a file"},
+                  {pipe, "pipe is not a file"},
+                  {dir.path(), "is not a file"},
+                  {huge, "is larger than the 268435456 bytes allowed"}};
+    for (const auto& read : readers) {
+        for (const auto& input : inputs) {
+            SCOPED_TRACE(input.file);
+            EXPECT_NE(read(input.file).find(input.message), std::string::npos) << read(input.file);
+        }
+    }
+}
+
 TEST(HairCurveFileTest, HairFormatRoundTripResamplesStrandsToTheLongestCount) {
     plumo::test::TempDir dir;
     const std::vector<plumo::test::Curve> strands{{{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}},
@@ -122,6 +198,14 @@ TEST(HairCurveFileTest, HairFormatRoundTripResamplesStrandsToTheLongestCount) {
     expectNear(curves->points[6], {1, 0, 2});
     expectNear(curves->points[7], {1, 0, 3});
     EXPECT_FLOAT_EQ(curves->width, 0.002f);
+
+    // Without uvs (as the .hair format has none), then with them.
+    ASSERT_TRUE(curves->uvs.empty());
+    ASSERT_TRUE(HairCurveFile::saveCurves(curves.value(), dir.path() / "c.plumocurves"));
+    const auto withoutUvs = HairCurveFile::load(dir.path() / "c.plumocurves");
+    ASSERT_TRUE(withoutUvs) << withoutUvs.error();
+    EXPECT_EQ(withoutUvs->points, curves->points);
+    EXPECT_TRUE(withoutUvs->uvs.empty());
 
     HairCurves own = curves.value();
     own.uvs.assign(8, {0.5f, 0.5f});
@@ -201,6 +285,13 @@ TEST(HairCurveFileTest, MalformedCurveFilesFailWithAClearMessage) {
              return c;
          }(),
          "not whole strands"},
+        {"no points",
+         [&] {
+             HairCurves c = own;
+             c.points.clear();
+             return c;
+         }(),
+         "0 points are not whole strands"},
         {"uvs of another count",
          [&] {
              HairCurves c = own;

@@ -157,6 +157,26 @@ TEST_F(HairRendererTest, OneDispatchAFrameCoversEveryStrandAndInitialisesTheNode
     EXPECT_TRUE(hairDispatches().back().initialize);
 }
 
+TEST_F(HairRendererTest, ResourcesClearedWhileActiveAreRebuiltOnTheNextFrame) {
+    engine::Resources::add<engine::ComputeShader>(
+        "HairRenderer",
+        engine::ComputeShader::create(engine::ComputeProgram::of<ProbeHairKernel>("HairRenderer")));
+    engine::GameObject& object = engine::GameObject::create("hairy");
+    HairRenderer& hair = addHair(object, strands(3, 4, {0, 1, 0}));
+    runFrames(1);
+    hair.clearResources();
+    EXPECT_FALSE(hair.renderersController.isReady());
+    runFrames(1);
+    ASSERT_TRUE(hair.renderersController.isReady());
+    EXPECT_EQ(hair.renderersController.hairMesh->vertexCount(), 24);
+    EXPECT_EQ(hair.verletNodesBuffer.count(), 12u);
+    hairDispatches().clear();
+    runFrames(2);
+    ASSERT_EQ(hairDispatches().size(), 2u) << "drawn again every frame";
+    EXPECT_TRUE(hairDispatches()[0].initialize);
+    EXPECT_FALSE(hairDispatches()[1].initialize);
+}
+
 TEST_F(HairRendererTest, StripWidthStretchesAboveTheThreshold) {
     engine::GameObject& object = engine::GameObject::create("hairy");
     HairRenderer& hair = object.addComponent<HairRenderer>();

@@ -259,6 +259,31 @@ TEST_F(FurAssetLoadFailure, ValuesOutOfRange) {
     }
 }
 
+TEST_F(FurAssetLoadFailure, FurThatWouldNotFitTheMemoryBudgetIsRefusedBeforeAnythingIsBuilt) {
+    // A strand on a card of 256 x 256 quads takes 66049 vertices and 131072 triangles: about 24 MiB.
+    const auto fineCards = [](std::size_t strands) {
+        return [strands](FurContainer& a) {
+            HairStrandLayer& layer = *a.layerStrandsList[0];
+            layer.layerHairStrands.set(std::vector<HairStrand>(strands, strand(1.0f)));
+            layer.cardMeshProperties.cardSubdivisionsX = 256;
+            layer.cardMeshProperties.cardSubdivisionsY = 256;
+        };
+    };
+    FurContainer fits;
+    fill(fits);
+    fineCards(10)(fits);
+    EXPECT_EQ(FurAssetFormat::footprintBytes(fits),
+              10 * (66049 * FurAssetFormat::BYTES_PER_VERTEX + 131072 * FurAssetFormat::BYTES_PER_TRIANGLE));
+    const auto within = saveEdited("within.fur", fineCards(10));
+    FurContainer loaded;
+    EXPECT_TRUE(loaded.loadFromFile(within));
+
+    expectFailure(
+        saveEdited("beyond.fur", fineCards(11)), engine::StorageError::Unreadable,
+        "drawing its fur (11 strands of cards of 256 x 256 quads, 0 strands of cards of 1 x 4 quads) "
+        "would take 260 MiB, more than the 256 MiB allowed");
+}
+
 TEST_F(FurAssetLoadFailure, MalformedBodies) {
     struct Case {
         const char* name;

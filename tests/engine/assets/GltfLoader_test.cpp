@@ -610,6 +610,17 @@ TEST_F(GltfLoaderTest, BrokenFilesFailWithAReasonAndBuildNothing) {
              b.json["animations"][0]["channels"][0]["target"]["node"] = 4;
          },
          "channel 0 of animation 0 targets node 4, which does not exist"},
+        {"matrix of strings",
+         [](GltfBuilder& b) { b.json["nodes"][0]["matrix"] = std::vector<std::string>(16, "1"); },
+         "nodes[0].matrix is not a list of numbers"},
+        {"negative accessor offset", [](GltfBuilder& b) { b.json["accessors"][0]["byteOffset"] = -4; },
+         "accessors[0].byteOffset is -4, not a whole number of 0 or more"},
+        {"mesh index as text", [](GltfBuilder& b) { b.json["nodes"][0]["mesh"] = "0"; },
+         "nodes[0].mesh is \"0\", not an index"},
+        {"negative attribute accessor", [](GltfBuilder& b) { primitive(b)["attributes"]["NORMAL"] = -1; },
+         "meshes[0].primitives[0].attributes is not a record of indices"},
+        {"child index beyond int", [](GltfBuilder& b) { b.json["nodes"][0]["children"] = {4294967296}; },
+         "nodes[0].children is not a list of indices"},
         {"animated weights without morph targets",
          [](GltfBuilder& b) {
              animate(b, b.floats({0}, "SCALAR"), b.floats({0}, "SCALAR"));
@@ -643,6 +654,66 @@ TEST_F(GltfLoaderTest, BrokenFilesFailWithAReasonAndBuildNothing) {
 } // namespace
 
 namespace {
+
+/// A glTF whose extras hold `depth` nested arrays.
+std::vector<std::uint8_t> nested(int depth) {
+    const std::string text =
+        R"({"asset":{"version":"2.0"},"extras":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    return {text.begin(), text.end()};
+}
+
+/// The .glb form of the JSON text `text`: the header and one JSON chunk.
+std::vector<std::uint8_t> glbOf(std::vector<std::uint8_t> text) {
+    text.resize((text.size() + 3) / 4 * 4, ' ');
+    const auto length = static_cast<std::uint32_t>(text.size());
+    const std::uint32_t words[] = {0x46546C67, 2, 20 + length, length, 0x4E4F534A};
+    std::vector<std::uint8_t> file(sizeof words);
+    std::memcpy(file.data(), words, sizeof words);
+    file.insert(file.end(), text.begin(), text.end());
+    return file;
+}
+
+TEST_F(GltfLoaderTest, DeeplyNestedJsonIsRefusedBeforeItIsParsed) {
+    for (int depth : {GltfLoader::kMaxJsonDepth, 20000}) {
+        SCOPED_TRACE(depth);
+        const auto text = nested(depth);
+        for (const auto& bytes : {text, glbOf(text)}) {
+            const auto result = GltfLoader::decode(bytes, "deep");
+            ASSERT_FALSE(result);
+            EXPECT_THAT(result.error(), HasSubstr("the JSON is nested deeper than 64 levels"));
+        }
+    }
+    EXPECT_TRUE(GltfLoader::decode(nested(GltfLoader::kMaxJsonDepth - 1), "deep enough"));
+    EXPECT_TRUE(GltfLoader::decode(glbOf(nested(GltfLoader::kMaxJsonDepth - 1)), "deep enough"));
+    // Brackets inside strings, escaped quotes included, do not nest anything.
+    GltfBuilder b = triangle();
+    b.json["extras"] = {{"note", "\"" + std::string(200, '[')}};
+    EXPECT_TRUE(GltfLoader::decode(b.gltfBytes(), "brackets in a string"));
+}
+
+TEST_F(GltfLoaderTest, BinaryFilesOfAnotherVersionOrWithABadHeaderAreRefused) {
+    const auto glb = triangle().glb();
+    const auto withWord = [&glb](std::size_t at, std::uint32_t value) {
+        auto bytes = glb;
+        std::memcpy(bytes.data() + at, &value, sizeof value);
+        return bytes;
+    };
+    const struct {
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+    } cases[] = {
+        {withWord(4, 1), "it is a binary glTF of version 1; only version 2 is read"},
+        {withWord(4, 3), "it is a binary glTF of version 3; only version 2 is read"},
+        {withWord(8, static_cast<std::uint32_t>(glb.size()) + 1), "its binary header gives a length of"},
+        {withWord(12, static_cast<std::uint32_t>(glb.size())), "the JSON chunk reaches past the end"},
+        {withWord(16, 0x004E4942), "the first chunk of the binary file is not JSON"},
+    };
+    for (const auto& c : cases) {
+        const auto result = GltfLoader::decode(c.bytes, "header");
+        ASSERT_FALSE(result) << c.error;
+        EXPECT_THAT(result.error(), HasSubstr(c.error));
+    }
+}
 
 TEST_F(GltfLoaderTest, OnlyFilesOfABoundedSizeAreRead) {
     EXPECT_EQ(GltfLoader::load(dir.path() / "gone.glb").kind(), StorageError::Missing);

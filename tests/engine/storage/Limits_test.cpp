@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace engine;
 using ::testing::HasSubstr;
@@ -23,7 +24,7 @@ Bytes nestedArrays(std::size_t depth, bool indefinite) {
 
 } // namespace
 
-TEST(FileLimits, ReadsStopAtTheLimitForFilesAndEndlessDevices) {
+TEST(FileLimits, ReadsStopAtTheLimitAndTakeOnlyRegularFiles) {
     TempFolder folder;
     folder.plant("big.dat", std::string(100, 'x'));
     EXPECT_TRUE(AtomicFile::read(folder / "big.dat", 100));
@@ -32,9 +33,14 @@ TEST(FileLimits, ReadsStopAtTheLimitForFilesAndEndlessDevices) {
     EXPECT_EQ(tooBig.kind(), StorageError::Unreadable);
     EXPECT_THAT(tooBig.error(), HasSubstr("larger than the 99 bytes allowed"));
 
-    const auto endless = AtomicFile::read("/dev/zero", 1 << 20);
-    ASSERT_FALSE(endless);
-    EXPECT_THAT(endless.error(), HasSubstr("larger than"));
+    // Devices and pipes are refused at once: a pipe without a writer is not waited for.
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    for (const std::filesystem::path& file : {std::filesystem::path("/dev/zero"), folder / "pipe"}) {
+        const auto endless = AtomicFile::read(file, 1 << 20);
+        ASSERT_FALSE(endless) << file;
+        EXPECT_EQ(endless.kind(), StorageError::Unreadable);
+        EXPECT_THAT(endless.error(), HasSubstr(file.string() + " is not a file"));
+    }
 }
 
 TEST(CborLimits, RefusesDeepNestingAndTooManyItemsWithoutDecoding) {
