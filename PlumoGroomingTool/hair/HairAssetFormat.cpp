@@ -123,10 +123,13 @@ engine::Result<HairSource> HairAssetFormat::loadAssetOrCurves(const std::filesys
         return R::failure(bytes.kind(),
                           fmt::format("Plumo error: Could not read {}: {}", file.string(), bytes.error()));
     }
-    // Only a file that is no hair asset at all (another document, or no document) is read as curves, so a
-    // damaged asset reports its own fault.
+    // Only a file that is no hair asset at all (another document, or bytes that are no document and do not
+    // name the type) is read as curves, so a damaged asset reports its own fault.
     const auto document = engine::decodeDocument(bytes.value(), file.string(), TYPE_NAME, VERSION, LIMITS);
-    if (document.ok() || document.kind() == engine::StorageError::UnsupportedVersion) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    const bool namesItself = text.find(TYPE_NAME) != std::string_view::npos;
+    if (document.ok() || document.kind() == engine::StorageError::UnsupportedVersion ||
+        (document.kind() == engine::StorageError::Unreadable && namesItself)) {
         auto asset = std::make_shared<HairContainer>();
         const engine::Status read =
             document.ok()

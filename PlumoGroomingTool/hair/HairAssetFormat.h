@@ -44,8 +44,9 @@ public:
     /// the source in messages.
     static engine::Status decode(std::span<const std::uint8_t> bytes, const std::string& name,
                                  HairContainer& container);
-    /// A hair asset when `file` holds a "PlumoHairAsset" document (of any version), else the curves of a
-    /// curve file (`HairCurveFile`). A damaged asset fails with the asset's own fault, never as curves.
+    /// A hair asset when `file` holds a "PlumoHairAsset" document (of any version, or damaged but still
+    /// naming that type), else the curves of a curve file (`HairCurveFile`). A damaged asset fails with the
+    /// asset's own fault, not as curves.
     static engine::Result<HairSource> loadAssetOrCurves(const std::filesystem::path& file);
 };
 

@@ -192,6 +192,8 @@ static_assert(FurAssetFormat::BYTES_PER_VERTEX ==
               2 * sizeof(MeshBufferData) + (sizeof(VerletNode) + sizeof(VerletRestPosition)) / 2);
 static_assert(FurAssetFormat::BYTES_PER_TRIANGLE ==
               3 * 3 * sizeof(std::int32_t) + 2 * sizeof(CullingTriangle));
+static_assert(FurAssetFormat::BYTES_PER_STRAND == 2 * sizeof(HairStrandStruct));
+static_assert(FurAssetFormat::BYTES_PER_CLUMP_POINT == sizeof(glm::vec4));
 
 std::uint64_t cardVertices(const CardMeshProperties& card) {
     return std::uint64_t(std::max(card.cardSubdivisionsX, 0) + 1) *
@@ -209,8 +211,13 @@ std::uint64_t FurAssetFormat::footprintBytes(const FurContainer& container) {
     std::uint64_t bytes = 0;
     for (const auto& layer : container.layerStrandsList) {
         const CardMeshProperties& card = layer->cardMeshProperties;
-        bytes += layer->layerHairStrands.size() *
-                 (cardVertices(card) * BYTES_PER_VERTEX + cardTriangles(card) * BYTES_PER_TRIANGLE);
+        bytes +=
+            layer->layerHairStrands.size() * (cardVertices(card) * BYTES_PER_VERTEX +
+                                              cardTriangles(card) * BYTES_PER_TRIANGLE + BYTES_PER_STRAND);
+        const auto rows = std::uint64_t(std::max(card.cardSubdivisionsY, 0) + 1);
+        for (const auto& level : layer->clumpsModifiers) {
+            bytes += level->clumps.size() * (rows * BYTES_PER_CLUMP_POINT + BYTES_PER_STRAND);
+        }
     }
     return bytes;
 }

@@ -31,6 +31,10 @@ public:
     /// Memory one fur mesh triangle takes: its indices in the index list, the mesh and the index buffer,
     /// and its records in the culling and visible-triangle buffers.
     static constexpr std::uint64_t BYTES_PER_TRIANGLE = 76;
+    /// Memory the record of one strand or clump guide takes: in the layer's array and in its buffer.
+    static constexpr std::uint64_t BYTES_PER_STRAND = 456;
+    /// Memory one row of a clump guide takes in the clump positions.
+    static constexpr std::uint64_t BYTES_PER_CLUMP_POINT = 16;
     /// Most memory the fur mesh and simulation of one asset may take (`footprintBytes`).
     static constexpr std::uint64_t MAX_FOOTPRINT_BYTES = std::uint64_t{256} << 20;
 
@@ -45,7 +49,9 @@ public:
     static engine::Status decode(std::span<const std::uint8_t> bytes, const std::string& name,
                                  FurContainer& container);
     /// The memory drawing `container` takes, worked out from its layers before anything is built: for each
-    /// layer, strands × card vertices × `BYTES_PER_VERTEX` + strands × card triangles × `BYTES_PER_TRIANGLE`.
+    /// layer, strands × (card vertices × `BYTES_PER_VERTEX` + card triangles × `BYTES_PER_TRIANGLE` +
+    /// `BYTES_PER_STRAND`), and for each of its clump levels, guides × (card rows × `BYTES_PER_CLUMP_POINT`
+    /// + `BYTES_PER_STRAND`).
     static std::uint64_t footprintBytes(const FurContainer& container);
     /// Empty when `footprintBytes` is within `MAX_FOOTPRINT_BYTES`; else why the fur cannot be drawn.
     static std::string footprintFault(const FurContainer& container);

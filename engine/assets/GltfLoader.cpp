@@ -402,17 +402,28 @@ bool isIndex(const nlohmann::json& value) {
            value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max());
 }
 
+/// `value` as JSON text for a message, cut short when it is long.
+std::string shown(const nlohmann::json& value) {
+    constexpr std::size_t kMaxShown = 40;
+    std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (text.size() > kMaxShown) {
+        text.resize(kMaxShown);
+        text += "...";
+    }
+    return text;
+}
+
 void checkValue(const nlohmann::json& value, const Rule& rule, const std::string& where) {
     const auto allOf = [&value](auto test) { return std::all_of(value.begin(), value.end(), test); };
     switch (rule.kind) {
     case Kind::Index:
         if (!isIndex(value)) {
-            fail("{} is {}, not an index", where, value.dump());
+            fail("{} is {}, not an index", where, shown(value));
         }
         break;
     case Kind::Count:
         if (!value.is_number_unsigned()) {
-            fail("{} is {}, not a whole number of 0 or more", where, value.dump());
+            fail("{} is {}, not a whole number of 0 or more", where, shown(value));
         }
         break;
     case Kind::Indices:

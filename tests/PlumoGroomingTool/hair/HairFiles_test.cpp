@@ -152,6 +152,15 @@ TEST(HairAssetFormatTest, AFileThatMayBeAnAssetOrCurvesReportsTheFaultOfWhatItIs
         EXPECT_NE(result.error().find(d.message), std::string::npos) << result.error();
         EXPECT_EQ(result.error().find("PlumoHairCurves"), std::string::npos) << result.error();
     }
+    // Also when the damage leaves no document to decode.
+    ASSERT_TRUE(sampleAsset().saveToFile(file));
+    auto bytes = engine::AtomicFile::read(file).value();
+    bytes[0] = 0xFF;
+    ASSERT_TRUE(engine::AtomicFile::write(file, bytes));
+    const auto broken = HairAssetFormat::loadAssetOrCurves(file);
+    ASSERT_FALSE(broken);
+    EXPECT_NE(broken.error().find("Could not load the hair asset"), std::string::npos) << broken.error();
+    EXPECT_NE(broken.error().find("is not a valid document"), std::string::npos) << broken.error();
 }
 
 TEST(HairFilesTest, OnlyRegularFilesWithinTheSizeLimitAreRead) {

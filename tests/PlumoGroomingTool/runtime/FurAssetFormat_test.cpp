@@ -272,8 +272,11 @@ TEST_F(FurAssetLoadFailure, FurThatWouldNotFitTheMemoryBudgetIsRefusedBeforeAnyt
     FurContainer fits;
     fill(fits);
     fineCards(10)(fits);
+    // Ten strands, and the one clump guide of its first clump level with its 257 rows.
     EXPECT_EQ(FurAssetFormat::footprintBytes(fits),
-              10 * (66049 * FurAssetFormat::BYTES_PER_VERTEX + 131072 * FurAssetFormat::BYTES_PER_TRIANGLE));
+              10 * (66049 * FurAssetFormat::BYTES_PER_VERTEX + 131072 * FurAssetFormat::BYTES_PER_TRIANGLE +
+                    FurAssetFormat::BYTES_PER_STRAND) +
+                  257 * FurAssetFormat::BYTES_PER_CLUMP_POINT + FurAssetFormat::BYTES_PER_STRAND);
     const auto within = saveEdited("within.fur", fineCards(10));
     FurContainer loaded;
     EXPECT_TRUE(loaded.loadFromFile(within));
