@@ -66,6 +66,13 @@ void checkFinite(std::span<const float> values, std::string_view what) {
     }
 }
 
+void checkPointCount(std::uint64_t points) {
+    if (points > HairCurveFile::MAX_POINTS) {
+        throw CurveError(fmt::format("the curves would have {} points, more than the {} allowed", points,
+                                     HairCurveFile::MAX_POINTS));
+    }
+}
+
 HairCurves readHairFormat(std::span<const std::uint8_t> bytes) {
     Reader reader(bytes);
     char signature[4];
@@ -96,6 +103,10 @@ HairCurves readHairFormat(std::span<const std::uint8_t> bytes) {
         throw CurveError(
             fmt::format("the file is truncated: its counts need {} bytes after the header, it has {}", needed,
                         reader.remaining()));
+    }
+    if (std::uint64_t{strands} * 2 > points) {
+        throw CurveError(fmt::format("{} strands cannot have the header's {} points (two at least each)",
+                                     strands, points));
     }
     std::vector<std::uint16_t> segments(strands, 0);
     if ((flags & HAS_SEGMENTS) != 0) {
@@ -129,6 +140,9 @@ HairCurves readHairFormat(std::span<const std::uint8_t> bytes) {
         }
         width = static_cast<float>(sum / points);
     }
+    // Every strand is resampled to the longest one's point count (at most MAX_POINTS_PER_STRAND).
+    const std::uint64_t longest = *std::max_element(segments.begin(), segments.end()) + std::uint64_t{1};
+    checkPointCount(strands * std::min<std::uint64_t>(longest, HairContainer::MAX_POINTS_PER_STRAND));
     std::vector<std::vector<glm::vec3>> curves(strands);
     std::size_t next = 0;
     for (std::size_t s = 0; s < curves.size(); ++s) {
@@ -180,6 +194,7 @@ HairCurves readCurvesDocument(const json& body) {
     }
     curves.pointsPerStrand = static_cast<int>(perStrand);
     curves.points = readPacked<glm::vec3>(body, "points", 3);
+    checkPointCount(curves.points.size());
     curves.uvs = readPacked<glm::vec2>(body, "uvs", 2);
     if (curves.points.empty() ||
         curves.points.size() % static_cast<std::size_t>(curves.pointsPerStrand) != 0) {

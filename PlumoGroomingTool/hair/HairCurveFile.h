@@ -3,6 +3,7 @@
 #include "PlumoGroomingTool/hair/HairCurves.h"
 #include "engine/storage/Result.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <glm/glm.hpp>
 #include <span>
@@ -35,10 +36,13 @@ public:
     static constexpr std::size_t HAIR_HEADER_SIZE = 128;
     /// Largest curve file read, in bytes.
     static constexpr std::size_t MAX_FILE_BYTES = std::size_t{256} << 20;
+    /// Most points the curves of a file may have once resampled.
+    static constexpr std::uint64_t MAX_POINTS = std::uint64_t{1} << 22;
 
     /// The curves of `file` in either format. A file that is not a regular file of at most
-    /// `MAX_FILE_BYTES`, is truncated, whose counts do not add up or overflow, holds non-finite values, or
-    /// has a strand without segments fails with a message saying why.
+    /// `MAX_FILE_BYTES`, is truncated, whose counts do not add up or overflow, holds non-finite values, has a
+    /// strand without segments, or whose curves would have more than `MAX_POINTS` points once resampled
+    /// fails with a message saying why.
     static engine::Result<HairCurves> load(const std::filesystem::path& file);
     /// The curves held by `bytes`, the contents of a curve file, as `load` reads them; `name` names the
     /// source in messages.

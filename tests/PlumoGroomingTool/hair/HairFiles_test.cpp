@@ -258,6 +258,11 @@ TEST(HairCurveFileTest, MalformedCurveFilesFailWithAClearMessage) {
         {"zero points per strand", hairBytes([](auto& b) { b[128] = 0; }), "strand 0 has no segments"},
         {"no strands", hairBytes([](auto& b) { putWord(b, 4, 0); }), "no curves"},
         {"no points array", hairBytes([](auto& b) { putWord(b, 12, 1 | 4); }), "no points array"},
+        {"more strands than points without a segments array", hairBytes([](auto& b) {
+             putWord(b, 4, 0xFFFFFFFFu);
+             putWord(b, 12, 2 | 4);
+         }),
+         "4294967295 strands cannot have the header's 5 points"},
         {"non-finite point", hairBytes([&](auto& b) { std::memcpy(b.data() + points + 16, &nan, 4); }),
          "not a finite number"},
         {"neither format", {'n', 'o', 'p', 'e'}, "Could not read the curves"},
@@ -270,6 +275,16 @@ TEST(HairCurveFileTest, MalformedCurveFilesFailWithAClearMessage) {
         EXPECT_NE(curves.error().find("Plumo error: Could not read the curves"), std::string::npos);
         EXPECT_NE(curves.error().find(c.message), std::string::npos) << curves.error();
     }
+
+    // Short strands resampled to the longest one's length could take far more memory than the file.
+    std::vector<plumo::test::Curve> many(HairCurveFile::MAX_POINTS / 256 + 1, {{0, 0, 0}, {0, 1, 0}});
+    many[0] = plumo::test::Curve(256, {0, 0, 0});
+    ASSERT_TRUE(HairCurveFile::saveHairFormat(many, 0.001f, dir.path() / "many.hair"));
+    const auto resampled = HairCurveFile::load(dir.path() / "many.hair");
+    ASSERT_FALSE(resampled);
+    EXPECT_NE(resampled.error().find("the curves would have 4194560 points, more than the 4194304 allowed"),
+              std::string::npos)
+        << resampled.error();
 
     HairCurves own;
     own.pointsPerStrand = 2;
