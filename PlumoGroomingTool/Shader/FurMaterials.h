@@ -3,8 +3,9 @@
 namespace PlumoGroomingTool {
 
 /// Registers the default fur material of each render pipeline as a resource ("BIRPDefaultFur",
-/// "URPDefaultFur" and "HDRPDefaultFur", each + "Strands"), each declaring its colour and texture slots. Safe
-/// to call again: a later call replaces the registrations.
+/// "URPDefaultFur" and "HDRPDefaultFur", each + "Strands"), each declaring its colour and texture slots, and
+/// the wind distortion texture "WindTexProceduralFur" unless the application has its own. Safe to call again:
+/// a later call replaces the material registrations.
 void registerFurMaterials();
 
 } // namespace PlumoGroomingTool

@@ -31,6 +31,9 @@ FurPipeline::~FurPipeline() = default;
 void FurPipeline::ensureSettings() {
     if (!furRendererSettings) {
         furRendererSettings = std::make_shared<FurRendererSettings>();
+    }
+    // Settings made without motion settings still get gravity and wind.
+    if (!furRendererSettings->verletSimulationSettings) {
         furRendererSettings->verletSimulationSettings = std::make_shared<VerletSimulationSettings>();
     }
 }

@@ -111,7 +111,8 @@ public:
     /// Stage times of the last fur update (all zero for a frame without one).
     FurStageTimes lastStageTimes;
 
-    /// Makes the settings (with motion settings) when missing.
+    /// Makes the settings when missing, and their motion settings (the defaults: gravity and wind) when
+    /// missing.
     void ensureSettings();
     /// The baker and the distance field of `source`'s mesh; `sourceRenderer` is its renderer, if any.
     void createSourceResources(engine::GameObject& source, engine::Renderer* sourceRenderer);
