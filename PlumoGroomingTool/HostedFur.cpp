@@ -77,8 +77,12 @@ HostedFur::HostedFur(const HostMesh& restMesh, std::shared_ptr<FurContainer> fur
     if (!restMesh.uvs.empty()) {
         mesh->setUVs(0, {restMesh.uvs.begin(), restMesh.uvs.end()});
     }
+    mesh->setIndexFormat(engine::IndexFormat::UInt32);
     mesh->setTriangles(toIntIndices(restMesh.indices));
     mesh->recalculateBounds();
+    if (!restMesh.uvs.empty()) {
+        mesh->recalculateTangents(); // the strands' surface frame
+    }
     state_->mesh = mesh;
 
     engine::GameObject& source = engine::GameObject::create("HostedFurSource");
@@ -168,6 +172,9 @@ bool HostedFur::setPose(std::span<const glm::vec3> positions, std::span<const gl
     }
     state_->mesh->setVertices({positions.begin(), positions.end()});
     state_->mesh->setNormals({normals.begin(), normals.end()});
+    if (!state_->mesh->uv(0).empty()) {
+        state_->mesh->recalculateTangents();
+    }
     return true;
 }
 
