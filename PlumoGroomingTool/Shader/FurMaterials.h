@@ -1,5 +1,8 @@
 #pragma once
 
+/// @file
+/// `registerFurMaterials()`: the default fur materials and the wind texture as named resources.
+
 namespace PlumoGroomingTool {
 
 /// Registers the default fur material of each render pipeline as a resource ("BIRPDefaultFur",
