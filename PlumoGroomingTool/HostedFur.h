@@ -69,9 +69,9 @@ struct HostSphere {
 /// the strand (0 root, 1 tip) and uv3 is the root's texture coordinate on your mesh, where to sample the
 /// coat's colour. Cards are two-sided: draw them without face culling.
 ///
-/// The fur runs on the library's engine layer, out of sight: without an engine application running it
-/// keeps a headless one of its own, whose clock `update` advances. One `HostedFur` at a time may own that
-/// application. Call from one thread.
+/// The fur runs on the library's engine layer, out of sight: made while no engine application runs, a
+/// `HostedFur` keeps a headless one of its own, whose clock its `update` advances; further ones share it
+/// (their `update` leaves the clock alone), so destroy the first one last. Call from one thread.
 class HostedFur {
 public:
     /// Fur `fur` (for example from `coverMesh`) on `restMesh`, with `settings` (defaults when null; motion
