@@ -214,6 +214,9 @@ void HostedFur::setSphereColliders(std::span<const HostSphere> spheres) {
         refs.pop_back();
     }
     auto& colliders = state_->pipeline.sphereColliders.emplace();
+    if (!state_->pipeline.capsuleColliders) {
+        state_->pipeline.capsuleColliders.emplace(); // the collider buffer is made for both lists
+    }
     for (std::size_t i = 0; i < spheres.size(); ++i) {
         refs[i]->transform().setPosition(spheres[i].center);
         auto* collider = refs[i]->getComponent<engine::SphereCollider>();

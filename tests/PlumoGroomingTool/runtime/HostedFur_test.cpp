@@ -116,6 +116,31 @@ TEST(HostedFur, FollowsThePoseAndMovesInTheWind) {
         << "a pose of another mesh";
 }
 
+TEST(HostedFur, SphereCollidersPushTheStrandsOut) {
+    const Ball ball(0.5f);
+    const auto asset = HostedFur::coverMesh(ball.mesh(), 400);
+    // A sphere sitting on the top of the ball, in the coat.
+    const HostSphere hat{{0.0f, 0.58f, 0.0f}, 0.1f};
+    const auto inside = [&](bool collide) {
+        HostedFur fur(ball.mesh(), asset);
+        fur.setCamera(cameraAt(3.0f));
+        if (collide) {
+            fur.setSphereColliders(std::span(&hat, 1));
+        }
+        for (int frame = 0; frame < 30; ++frame) {
+            fur.update(1.0f / 30.0f);
+        }
+        int count = 0;
+        for (const MeshBufferData& v : fur.vertices()) {
+            count += glm::length(v.vertices - hat.center) < hat.radius * 0.8f ? 1 : 0;
+        }
+        return count;
+    };
+    const int without = inside(false);
+    ASSERT_GT(without, 10) << "the coat reaches into the sphere";
+    EXPECT_LT(inside(true), without / 4);
+}
+
 TEST(HostedFur, TheWholeFurBeyondTheCullingDistanceIsNotDrawn) {
     const Ball ball(0.5f);
     auto asset = HostedFur::coverMesh(ball.mesh(), 100);
