@@ -40,6 +40,11 @@ struct HostedFur::State {
     std::unique_ptr<engine::Application> application;
     FurPipeline pipeline;
     std::shared_ptr<engine::Mesh> mesh;
+    /// The rest mesh and its bones, for `setBones`.
+    std::vector<glm::vec3> restPositions;
+    std::vector<glm::vec3> restNormals;
+    std::vector<glm::uvec4> joints;
+    std::vector<glm::vec4> weights;
     engine::Ref<engine::GameObject> source;
     engine::Ref<engine::Camera> camera;
     std::vector<engine::Ref<engine::GameObject>> spheres;
@@ -71,6 +76,13 @@ HostedFur::HostedFur(const HostMesh& restMesh, std::shared_ptr<FurContainer> fur
     registerComputeShaders();
     registerFurMaterials();
 
+    state_->restPositions.assign(restMesh.positions.begin(), restMesh.positions.end());
+    state_->restNormals.assign(restMesh.normals.begin(), restMesh.normals.end());
+    if (restMesh.joints.size() == restMesh.positions.size() &&
+        restMesh.weights.size() == restMesh.positions.size()) {
+        state_->joints.assign(restMesh.joints.begin(), restMesh.joints.end());
+        state_->weights.assign(restMesh.weights.begin(), restMesh.weights.end());
+    }
     auto mesh = std::make_shared<engine::Mesh>("HostedFurSource");
     mesh->setVertices({restMesh.positions.begin(), restMesh.positions.end()});
     mesh->setNormals({restMesh.normals.begin(), restMesh.normals.end()});
@@ -176,6 +188,32 @@ bool HostedFur::setPose(std::span<const glm::vec3> positions, std::span<const gl
         state_->mesh->recalculateTangents();
     }
     return true;
+}
+
+bool HostedFur::setBones(std::span<const glm::mat4> skinMatrices) {
+    const State& s = *state_;
+    if (s.joints.empty()) {
+        engine::Log::error("HostedFur::setBones: the rest mesh has no bone weights.");
+        return false;
+    }
+    std::vector<glm::vec3> positions(s.restPositions.size());
+    std::vector<glm::vec3> normals(s.restNormals.size());
+    for (std::size_t v = 0; v < positions.size(); ++v) {
+        glm::mat4 skin(0.0f);
+        for (int k = 0; k < 4; ++k) {
+            if (s.weights[v][k] == 0.0f) {
+                continue;
+            }
+            if (s.joints[v][k] >= skinMatrices.size()) {
+                engine::Log::error("HostedFur::setBones: a vertex names a bone beyond the matrices given.");
+                return false;
+            }
+            skin += skinMatrices[s.joints[v][k]] * s.weights[v][k];
+        }
+        positions[v] = glm::vec3(skin * glm::vec4(s.restPositions[v], 1.0f));
+        normals[v] = glm::normalize(glm::mat3(skin) * s.restNormals[v]);
+    }
+    return setPose(positions, normals);
 }
 
 void HostedFur::setPlacement(const glm::mat4& modelMatrix) {

@@ -18,8 +18,9 @@ namespace PlumoGroomingTool {
 class FurContainer;
 class FurPipeline;
 
-/// A triangle mesh as a host engine holds it, in the mesh's own space. Every span but `uvs` needs one entry
-/// per vertex; `uvs` may be empty (the fur then has no texture coordinates to take colour from).
+/// A triangle mesh as a host engine holds it, in the mesh's own space. Every span but `uvs`, `joints` and
+/// `weights` needs one entry per vertex; `uvs` may be empty (the fur then has no texture coordinates to take
+/// colour from), and `joints` and `weights` are needed only to pose the mesh by bone matrices (`setBones`).
 struct HostMesh {
     /// Vertex positions.
     std::span<const glm::vec3> positions;
@@ -29,6 +30,10 @@ struct HostMesh {
     std::span<const glm::vec2> uvs;
     /// Triangle list: three vertex indices per triangle.
     std::span<const std::uint32_t> indices;
+    /// Up to four bones per vertex: indices into the matrices `setBones` is given.
+    std::span<const glm::uvec4> joints;
+    /// The weights of those bones (summing to 1).
+    std::span<const glm::vec4> weights;
 };
 
 /// The host's camera in the space the fur is placed in: a perspective view from `position` along `forward`.
@@ -95,6 +100,11 @@ public:
     /// The current shape of the mesh (skinned positions and normals, same vertex count as the rest mesh).
     /// Returns false, changing nothing, on a count mismatch.
     bool setPose(std::span<const glm::vec3> positions, std::span<const glm::vec3> normals);
+    /// The current shape of the mesh from its bones: `skinMatrices[j]` takes a rest-mesh point to its posed
+    /// place for bone j (the bone's current matrix times its inverse bind matrix). The rest mesh is skinned
+    /// with its `joints` and `weights` (linear blend). Returns false, changing nothing, when the rest mesh
+    /// has no bone weights or a vertex names a bone beyond `skinMatrices`.
+    bool setBones(std::span<const glm::mat4> skinMatrices);
     /// Where the mesh is placed (its model matrix: translation, rotation and scale).
     void setPlacement(const glm::mat4& modelMatrix);
     /// The camera the cards face and that culling and levels of detail use.

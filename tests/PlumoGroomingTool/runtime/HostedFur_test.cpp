@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -114,6 +115,34 @@ TEST(HostedFur, FollowsThePoseAndMovesInTheWind) {
 
     EXPECT_FALSE(fur.setPose(std::span(moved3.positions).first(3), moved3.normals))
         << "a pose of another mesh";
+}
+
+TEST(HostedFur, BoneMatricesPoseTheMeshLikeItsOwnPositions) {
+    // The ball's upper half follows bone 1, the lower half bone 0.
+    const Ball ball(0.5f);
+    std::vector<glm::uvec4> joints;
+    std::vector<glm::vec4> weights;
+    for (const glm::vec3& p : ball.positions) {
+        joints.emplace_back(p.y > 0.0f ? 1u : 0u, 0u, 0u, 0u);
+        weights.emplace_back(1.0f, 0.0f, 0.0f, 0.0f);
+    }
+    HostMesh rest = ball.mesh();
+    rest.joints = joints;
+    rest.weights = weights;
+    HostedFur fur(rest, HostedFur::coverMesh(rest, 300));
+    fur.setCamera(cameraAt(3.0f));
+    const glm::mat4 lift = glm::translate(glm::mat4(1.0f), {0.0f, 2.0f, 0.0f});
+    const glm::mat4 bones[] = {glm::mat4(1.0f), lift};
+    ASSERT_TRUE(fur.setBones(bones));
+    for (int frame = 0; frame < 5; ++frame) {
+        fur.update(1.0f / 30.0f);
+    }
+    int lifted = 0;
+    for (const std::uint32_t i : fur.indices()) {
+        lifted += fur.vertices()[i].vertices.y > 1.9f ? 1 : 0;
+    }
+    EXPECT_GT(lifted, 100) << "the strands of the upper half rise with their bone";
+    EXPECT_FALSE(fur.setBones(std::span(bones).first(1))) << "bone 1 is missing";
 }
 
 TEST(HostedFur, SphereCollidersPushTheStrandsOut) {
