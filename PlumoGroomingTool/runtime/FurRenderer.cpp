@@ -98,7 +98,7 @@ void FurRenderer::initialize() {
         return;
     }
     addRecreateAllListener();
-    createFurResources(motionVectorMaterial_, isHdrp, isUrp);
+    createFurResources(motionVectorMaterial_, isHdrp_, isUrp_);
 }
 
 void FurRenderer::recreateAll() {
@@ -128,7 +128,7 @@ void FurRenderer::updateAndRenderFur() {
                    .createMeshPass = IsCreateMeshPass(),
                    .material = getMaterial(),
                    .sourceRenderer = CurrentRenderer(),
-                   .isUrp = isUrp,
+                   .isUrp = isUrp_,
                    .motionVectors = motionVectors});
     }
     activeLodCameraName = camera != nullptr ? camera->gameObject().name() : "";
@@ -161,8 +161,8 @@ void FurRenderer::lateUpdate() {
 }
 
 void FurRenderer::loadDefaultMaterial() {
-    DefaultMaterialLoader::loadDefaultMaterial(isHdrp, isUrp, material, windMaterial_, motionVectorMaterial_,
-                                               materialPostfix, CurrentRenderer());
+    DefaultMaterialLoader::loadDefaultMaterial(isHdrp_, isUrp_, material, windMaterial_,
+                                               motionVectorMaterial_, materialPostfix, CurrentRenderer());
 }
 
 void FurRenderer::recreateMaterial() {

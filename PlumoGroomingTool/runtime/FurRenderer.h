@@ -30,20 +30,6 @@ namespace PlumoGroomingTool {
 /// pipeline, else just before the level-of-detail camera renders.
 class FurRenderer : public engine::Component, public FurPipeline {
 public:
-    /// Inspector fold-out flags; nothing at run time reads them.
-    struct HeadersExpanded {
-        ///@{
-        /// Fold-out state of one inspector section.
-        bool isMainExpanded = true;
-        bool isMovementExpanded = false;
-        bool isNormalExpanded = false;
-        bool isStrandShapeExpanded = false;
-        bool isWindExpanded = false;
-        bool isColliderExpanded = false;
-        bool isLodExpanded = false;
-        ///@}
-    };
-
     FurRenderer();
     ~FurRenderer() override;
 
@@ -55,15 +41,8 @@ public:
     bool drawWindContribution = false;
     /// Whether the fur writes motion vectors.
     bool motionVectors = true;
-    /// Inspector fold-out flags.
-    HeadersExpanded headerExpanded;
     /// Suffix of the default material names.
     std::string materialPostfix = "Strands";
-    ///@{
-    /// Which render pipeline is active, set at every material load.
-    bool isHdrp = false;
-    bool isUrp = false;
-    ///@}
     ///@{
     /// Name of the level-of-detail camera ("" without one) and of the current level, for display.
     std::string activeLodCameraName;
@@ -121,8 +100,6 @@ public:
     bool areResourcesReadyToRender() const;
     /// The frame time is above 0.
     static bool isNotPaused();
-    /// Does nothing at run time.
-    void forceUpdateOnStart() {}
 
 private:
     /// Rebuilds everything when the assigned asset's `id` differs from the one the resources were built for.
@@ -136,6 +113,9 @@ private:
     std::shared_ptr<engine::Material> motionVectorMaterial_;
     engine::Ref<engine::Renderer> currentRenderer_;
     bool isCreateMeshPass_ = false;
+    /// Which render pipeline is active, set at every material load.
+    bool isHdrp_ = false;
+    bool isUrp_ = false;
     int beginFrameSubscription_ = 0;
     int cameraPreRenderSubscription_ = 0;
     std::weak_ptr<FurContainer> recreateAllSource_;
