@@ -14,11 +14,39 @@ install(TARGETS engine PlumoGroomingTool
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         INCLUDES DESTINATION ${PLUMO_INSTALL_INCLUDEDIR})
-foreach(layer engine PlumoGroomingTool)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${layer}/ DESTINATION ${PLUMO_INSTALL_INCLUDEDIR}/${layer}
-          FILES_MATCHING PATTERN "*.h")
+# Public headers only: the engine layer without the game's services (engine/services, engine/rope), and of
+# the fur library its facade header with the headers it includes, transitively. Kernel internals, the
+# authoring tools' classes and the rest stay in the tree. PLUMO_PUBLIC_HEADERS lists them (paths relative to
+# the source folder); tests/package checks that each compiles alone and that what it declares links.
+function(plumo_header_closure out)
+  set(pending ${ARGN})
+  set(found "")
+  while(pending)
+    list(POP_FRONT pending header)
+    if(header IN_LIST found OR NOT EXISTS ${PROJECT_SOURCE_DIR}/${header})
+      continue()
+    endif()
+    list(APPEND found ${header})
+    file(STRINGS ${PROJECT_SOURCE_DIR}/${header} includes REGEX "^#include \"(engine|PlumoGroomingTool)/")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" included "${line}")
+      list(APPEND pending ${included})
+    endforeach()
+  endwhile()
+  list(SORT found)
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE engine_headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/engine/*.h)
+list(FILTER engine_headers EXCLUDE REGEX "^engine/(services|rope)/")
+plumo_header_closure(PLUMO_PUBLIC_HEADERS PlumoGroomingTool/PlumoGroomingTool.h ${engine_headers})
+set(PLUMO_PUBLIC_HEADERS ${PLUMO_PUBLIC_HEADERS} CACHE INTERNAL "The installed headers")
+foreach(header ${PLUMO_PUBLIC_HEADERS})
+  get_filename_component(folder ${header} DIRECTORY)
+  install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${PLUMO_INSTALL_INCLUDEDIR}/${folder})
 endforeach()
 install(DIRECTORY ${PROJECT_BINARY_DIR}/generated/ DESTINATION ${PLUMO_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 install(EXPORT PlumoGroomingToolTargets NAMESPACE PlumoGroomingTool:: DESTINATION ${PLUMO_INSTALL_CMAKEDIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/PlumoGroomingToolConfig.cmake.in

@@ -1,5 +1,8 @@
 #pragma once
 
+/// @file
+/// `registerComputeShaders()`: the fur library's compute shaders as named resources.
+
 namespace PlumoGroomingTool {
 
 /// Registers every compute shader of the fur library as a resource under its name ("MeshBaker",

@@ -1,6 +1,7 @@
 #include "PlumoGroomingTool/Shader/FurMaterials.h"
 
 #include "PlumoGroomingTool/runtime/DefaultMaterialLoader.h"
+#include "PlumoGroomingTool/runtime/WindTexture.h"
 #include "engine/render/Material.h"
 #include "engine/resources/Resources.h"
 
@@ -23,9 +24,10 @@ void addFurMaterial(const std::string& name, int colorSlot, int textureSlot) {
 
 void registerFurMaterials() {
     using Loader = DefaultMaterialLoader;
-    addFurMaterial("BIRPDefaultFurStrands", Loader::MAIN_COLOR_B, Loader::MAIN_COLOR_TEXTURE_B);
+    addFurMaterial("BIRPDefaultFurStrands", Loader::MAIN_COLOR, Loader::MAIN_COLOR_TEXTURE);
     addFurMaterial("URPDefaultFurStrands", Loader::MAIN_COLOR, Loader::MAIN_COLOR_TEXTURE);
     addFurMaterial("HDRPDefaultFurStrands", Loader::BASE_COLOR, Loader::BASE_COLOR_MAP);
+    WindTexture::registerResource();
 }
 
 } // namespace PlumoGroomingTool

@@ -58,7 +58,7 @@ void DefaultMaterialLoader::loadDefaultMaterial(bool& isHdrp, bool& isUrp,
             motionVectorMaterial = errorCheckMaterial("Hidden/BuiltInMotionVectorOnly");
         }
         if (!material) {
-            material = createMaterial(named("BIRPDefaultFur"), MAIN_COLOR_B, MAIN_COLOR_TEXTURE_B, renderer);
+            material = createMaterial(named("BIRPDefaultFur"), MAIN_COLOR, MAIN_COLOR_TEXTURE, renderer);
         }
     }
 }
@@ -96,7 +96,7 @@ DefaultMaterialLoader::tryToGetSourceTexture(const engine::Renderer* renderer) {
     if (!material) {
         return nullptr;
     }
-    for (const int slot : {MAIN_TEX, BASE_COLOR_MAP, MAIN_COLOR_TEXTURE, MAIN_COLOR_TEXTURE_B}) {
+    for (const int slot : {BASE_MAP, MAIN_TEX, BASE_COLOR_MAP, MAIN_COLOR_TEXTURE, MAIN_COLOR_TEXTURE_B}) {
         if (material->hasProperty(slot)) {
             return material->getTexture(slot);
         }

@@ -20,15 +20,18 @@ namespace PlumoGroomingTool {
 class DefaultMaterialLoader {
 public:
     ///@{
-    /// Source texture slots, in the order they are tried; the last three are also the texture slots of the
-    /// high-definition, universal and built-in fur materials.
+    /// Source texture slots, in the order they are tried ("_BaseMap" is a loaded glTF model's colour
+    /// texture); "_BaseColorMap" is also the texture slot of the high-definition fur material,
+    /// "_MainColorTexture" that of the universal and built-in ones (the slot the fur program reads).
+    static inline const int BASE_MAP = engine::ShaderProperty::id("_BaseMap");
     static inline const int MAIN_TEX = engine::ShaderProperty::id("_MainTex");
     static inline const int BASE_COLOR_MAP = engine::ShaderProperty::id("_BaseColorMap");
     static inline const int MAIN_COLOR_TEXTURE = engine::ShaderProperty::id("_MainColorTexture");
     static inline const int MAIN_COLOR_TEXTURE_B = engine::ShaderProperty::id("_MainColorTextureB");
     ///@}
     ///@{
-    /// Source colour slots, in the order they are tried; likewise the colour slots of the fur materials.
+    /// Source colour slots, in the order they are tried; "_BaseColor" is also the colour slot of the
+    /// high-definition fur material, "_MainColor" that of the universal and built-in ones.
     static inline const int COLOR = engine::ShaderProperty::id("_Color");
     static inline const int BASE_COLOR = engine::ShaderProperty::id("_BaseColor");
     static inline const int MAIN_COLOR = engine::ShaderProperty::id("_MainColor");

@@ -10,12 +10,18 @@ namespace PlumoGroomingTool {
 
 /// One strand, or one clump guide of a clump level: where its root sits on the source mesh and how it is
 /// groomed. Construction values are those of a newly placed strand.
+///
+/// Strand space is the card's own: x the card's normal, y along the strand from the root, z across the
+/// card. It stands in the surface frame at the root (y along the surface normal) turned by
+/// `rootAndOrientationMatrix`. Lengths are in the source mesh's units.
 class HairStrand {
 public:
     /// xz the strand-space direction the strand curls toward, w the angle in radians between root and tip
     /// directions (see `StrandShape`).
     glm::vec4 bend{1.0f};
-    /// Per-axis scale; a strand whose x scale is 0 or less counts as erased.
+    /// Per-axis scale of the card in strand space: y the length (an unscaled card is 0.12 long), z the width
+    /// (an unscaled card is 0.19 wide), x the thickness along the card's normal, which draws nothing of its
+    /// own; a strand whose x scale is 0 or less counts as erased.
     glm::vec3 scaleMatrix{1.0f};
     /// Root placement and orientation, written by the groom kernels; all zero for a new strand.
     glm::mat4 rootAndOrientationMatrix{0.0f};

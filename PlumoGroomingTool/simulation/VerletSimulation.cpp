@@ -3,7 +3,6 @@
 #include "PlumoGroomingTool/Shader/VerletProperty.h"
 #include "PlumoGroomingTool/runtime/CSThread.h"
 #include "PlumoGroomingTool/runtime/CullAndSortController.h"
-#include "PlumoGroomingTool/runtime/FurRenderer.h"
 #include "PlumoGroomingTool/runtime/FurRendererSettings.h"
 #include "PlumoGroomingTool/runtime/ShaderID.h"
 #include "PlumoGroomingTool/simulation/VerletNode.h"
@@ -128,9 +127,9 @@ void VerletSimulation::initBuffers() {
     verletRestPositionsBuffer = engine::ComputeBuffer(count, sizeof(VerletRestPosition));
 }
 
-void VerletSimulation::setupWind(FurRenderer& furRenderer) {
-    if (compute && verletKernel >= 0 && furRenderer.furRendererSettings) {
-        setupWind(*compute, verletKernel, *furRenderer.furRendererSettings);
+void VerletSimulation::setupWind(FurRendererSettings& settings) {
+    if (compute && verletKernel >= 0) {
+        setupWind(*compute, verletKernel, settings);
     }
 }
 

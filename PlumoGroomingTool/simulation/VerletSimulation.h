@@ -11,7 +11,6 @@ class ComputeShader;
 
 namespace PlumoGroomingTool {
 
-class FurRenderer;
 class FurRendererSettings;
 class VerletSimulationSettings;
 
@@ -63,8 +62,8 @@ public:
                                const VerletSimulationSettings& simulationSettings, float normalPercent);
     /// Makes both buffers when the node buffer does not exist yet (none for a fur without nodes).
     void initBuffers();
-    /// The wind of `furRenderer`'s settings on this simulation's kernel.
-    void setupWind(FurRenderer& furRenderer);
+    /// The wind of `settings` on this simulation's kernel.
+    void setupWind(FurRendererSettings& settings);
     /// Sets the wind values of `furRendererSettings.windProperties` on `computeShader` (the distortion
     /// texture on `kernel`).
     static void setupWind(engine::ComputeShader& computeShader, int kernel,

@@ -4,8 +4,6 @@
 #include "PlumoGroomingTool/runtime/FurContainer.h"
 #include "PlumoGroomingTool/runtime/FurRenderer.h"
 #include "engine/core/GameObject.h"
-#include "engine/render/Material.h"
-#include "engine/render/Renderer.h"
 
 void FurOption::addOptions(CLI::App& cli) {
     cli.add_option("--fur", path_, "A fur asset (.fur) to draw on the model");
@@ -27,12 +25,5 @@ std::optional<std::string> FurOption::setUp(engine::GameObject& model) {
     auto& renderer = object->addComponent<PlumoGroomingTool::FurRenderer>();
     renderer.furContainer = std::move(fur);
     object->setActive(true);
-    // The fur takes its colour from the model's own texture.
-    const engine::Renderer* source = renderer.CurrentRenderer();
-    const auto sourceMaterial = source != nullptr ? source->sharedMaterial() : nullptr;
-    if (sourceMaterial && renderer.material) {
-        auto texture = sourceMaterial->getTexture("_BaseMap");
-        renderer.material->setTexture("_MainColorTexture", texture ? texture : sourceMaterial->mainTexture());
-    }
     return std::nullopt;
 }

@@ -2,8 +2,8 @@
 
 #include "PlumoGroomingTool/runtime/FurContainer.h"
 #include "PlumoGroomingTool/runtime/FurRenderer.h"
+#include "PlumoGroomingTool/runtime/WindTexture.h"
 #include "content/fur/PetFur.h"
-#include "content/fur/WindTexture.h"
 #include "content/pets/PetFiles.h"
 #include "content/templates/Props.h"
 #include "engine/anim/AnimationPlayer.h"
@@ -141,7 +141,7 @@ void buildPet(GameObject& root, const PetBlueprint& blueprint) {
 } // namespace
 
 void addPets() {
-    WindTexture::registerResource();
+    PlumoGroomingTool::WindTexture::registerResource();
     auto& pets = GameObject::create("Pets").addComponent<PetsManager>();
     using T = GroomingElementType;
     const PetEntry entries[] = {

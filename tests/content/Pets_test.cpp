@@ -5,7 +5,6 @@
 #include "PlumoGroomingTool/runtime/FurRenderer.h"
 #include "PlumoGroomingTool/runtime/MeshBufferData.h"
 #include "content/fur/PetFur.h"
-#include "content/fur/WindTexture.h"
 #include "content/pets/PetFiles.h"
 #include "content/pets/PetGeometry.h"
 #include "content/pets/PetGltfWriter.h"
@@ -175,7 +174,6 @@ protected:
         ASSERT_TRUE(started.ok()) << started.error;
         PlumoGroomingTool::registerComputeShaders();
         PlumoGroomingTool::registerFurMaterials();
-        WindTexture::registerResource();
         engine::GameObject& cameraObject = engine::GameObject::create("Main Camera");
         cameraObject.setTag("MainCamera");
         cameraObject.transform().setPosition({2.6f, 0.7f, 0.05f});

@@ -62,15 +62,21 @@ TEST_F(DefaultMaterialLoaderTest, BuiltInPipelineSeedsItsFurMaterialFromTheSourc
     ASSERT_NE(out.material, nullptr);
     EXPECT_NE(out.material, engine::Resources::load<Material>("BIRPDefaultFurStrands")); // a copy
     EXPECT_EQ(out.material->shaderName(), Material::kFur);
-    EXPECT_EQ(out.material->getTexture(DefaultMaterialLoader::MAIN_COLOR_TEXTURE_B),
-              texture); // _MainTex wins
-    EXPECT_EQ(out.material->getColor(DefaultMaterialLoader::MAIN_COLOR_B),
-              glm::vec4(0.5f, 0.25f, 1.0f, 1.0f));
+    // The slots the fur program reads.
+    EXPECT_EQ(out.material->getTexture("_MainColorTexture"), texture); // _MainTex wins
+    EXPECT_EQ(out.material->getColor("_MainColor"), glm::vec4(0.5f, 0.25f, 1.0f, 1.0f));
 
     // The built-in pipeline's motion-vector material, found without an error.
     ASSERT_NE(out.motionVectorMaterial, nullptr);
     EXPECT_EQ(out.motionVectorMaterial->shaderName(), Material::kMotionVectors);
     EXPECT_TRUE(log.entries().empty());
+}
+
+TEST_F(DefaultMaterialLoaderTest, ALoadedModelsColourTextureColoursTheFur) {
+    source->setTexture("_BaseMap", texture); // where the glTF loader puts a model's colour texture
+    const Loaded out = load();
+    ASSERT_NE(out.material, nullptr);
+    EXPECT_EQ(out.material->getTexture("_MainColorTexture"), texture);
 }
 
 TEST_F(DefaultMaterialLoaderTest, AssignedMaterialsStay) {
@@ -113,10 +119,10 @@ TEST_F(DefaultMaterialLoaderTest, SourceWithoutSlotsOrRenderer) {
     EXPECT_FALSE(DefaultMaterialLoader::tryToGetSourceColor(renderer));
 
     const auto material =
-        DefaultMaterialLoader::createMaterial("BIRPDefaultFurStrands", DefaultMaterialLoader::MAIN_COLOR_B,
-                                              DefaultMaterialLoader::MAIN_COLOR_TEXTURE_B, nullptr);
+        DefaultMaterialLoader::createMaterial("BIRPDefaultFurStrands", DefaultMaterialLoader::MAIN_COLOR,
+                                              DefaultMaterialLoader::MAIN_COLOR_TEXTURE, nullptr);
     ASSERT_NE(material, nullptr);
-    EXPECT_EQ(material->getColor(DefaultMaterialLoader::MAIN_COLOR_B), glm::vec4(1.0f)); // the resource's own
+    EXPECT_EQ(material->getColor(DefaultMaterialLoader::MAIN_COLOR), glm::vec4(1.0f)); // the resource's own
     EXPECT_EQ(DefaultMaterialLoader::createMaterial("NoSuchMaterial", 0, 0, renderer), nullptr);
     EXPECT_NE(DefaultMaterialLoader::errorCheckMaterial(Material::kUnlit), nullptr);
 }

@@ -82,6 +82,20 @@ TEST_F(FurRendererPipelineTest, LayersWithoutMovementRunNoSimulation) {
     EXPECT_FALSE(renderer.atLeastOneLayerHasMotionEnabled());
 }
 
+TEST_F(FurRendererPipelineTest, SettingsGivenWithoutMotionSettingsStillMove) {
+    addCamera();
+    engine::GameObject& source = addSource(quad());
+    source.setActive(false);
+    auto& renderer = source.addComponent<FurRenderer>();
+    renderer.furContainer = fur({10});
+    renderer.furRendererSettings = std::make_shared<FurRendererSettings>(); // no motion settings
+    source.setActive(true);
+    runFrames(1);
+    ASSERT_NE(renderer.furRendererSettings->verletSimulationSettings, nullptr);
+    EXPECT_TRUE(renderer.atLeastOneLayerHasMotionEnabled());
+    EXPECT_EQ(dispatchesOf(kStepKernel).size(), 1u);
+}
+
 TEST_F(FurRendererPipelineTest, ObjectGlobalScaleIsTheComponentFurthestFromOne) {
     struct Case {
         glm::vec3 scale;

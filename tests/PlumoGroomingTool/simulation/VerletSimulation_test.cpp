@@ -1,5 +1,4 @@
 #include "PlumoGroomingTool/Shader/VerletProperty.h"
-#include "PlumoGroomingTool/runtime/FurRenderer.h"
 #include "PlumoGroomingTool/runtime/FurRendererSettings.h"
 #include "PlumoGroomingTool/runtime/ShaderID.h"
 #include "PlumoGroomingTool/simulation/VerletSimulation.h"
@@ -289,18 +288,15 @@ TEST_F(VerletSimulationTest, SetsTheWindOfTheRenderersSettings) {
     EXPECT_EQ(windSeen.texture, procedural.get());
     EXPECT_EQ(furSettings->windProperties.windTex, procedural); // loaded once and kept
 
-    // Through a renderer, on the simulation's own kernel; a texture of the renderer's own wins.
+    // From the settings, on the simulation's own kernel; a texture of the settings' own wins.
     auto own = std::make_shared<engine::Texture2D>(2, 2);
     furSettings->windProperties.windTex = own;
     furSettings->windProperties.windDirectionDegree = 0.0f;
-    engine::GameObject& pet = engine::GameObject::create("pet");
-    FurRenderer& renderer = pet.addComponent<FurRenderer>();
-    renderer.furRendererSettings = furSettings;
     engine::Resources::add(
         std::string(VerletProperty::COMPUTE_SHADER_NAME),
         engine::ComputeShader::create(engine::ComputeProgram::of<WindProbe>("VerletSimulation")));
     VerletSimulation simulation(10, furSettings);
-    simulation.setupWind(renderer);
+    simulation.setupWind(*furSettings);
     simulation.compute->dispatch(simulation.getKernel(), 1, 1, 1);
     EXPECT_NEAR(windSeen.direction.z, 1.0f, 1e-6f); // 0 degrees blows along +z
     EXPECT_EQ(windSeen.texture, own.get());

@@ -1,4 +1,4 @@
-#include "content/fur/WindTexture.h"
+#include "PlumoGroomingTool/runtime/WindTexture.h"
 
 #include "PlumoGroomingTool/runtime/WindProperties.h"
 #include "engine/render/Texture2D.h"
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <glm/gtc/constants.hpp>
 
-namespace content {
+namespace PlumoGroomingTool {
 
 std::shared_ptr<engine::Texture2D> WindTexture::generate(int size) {
     auto texture = std::make_shared<engine::Texture2D>(size, size);
@@ -29,10 +29,10 @@ std::shared_ptr<engine::Texture2D> WindTexture::generate(int size) {
 }
 
 void WindTexture::registerResource() {
-    const char* name = PlumoGroomingTool::WindProperties::kDefaultWindTexture;
+    const char* name = WindProperties::kDefaultWindTexture;
     if (!engine::Resources::contains<engine::Texture2D>(name)) {
         engine::Resources::add(name, generate());
     }
 }
 
-} // namespace content
+} // namespace PlumoGroomingTool

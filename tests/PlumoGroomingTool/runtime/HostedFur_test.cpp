@@ -1,0 +1,185 @@
+#include "PlumoGroomingTool/HostedFur.h"
+#include "PlumoGroomingTool/runtime/FurContainer.h"
+#include "PlumoGroomingTool/runtime/HairStrandLayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace PlumoGroomingTool;
+
+namespace {
+
+/// A ball of radius `radius` at `centre` as a host holds it.
+struct Ball {
+    std::vector<glm::vec3> positions;
+    std::vector<glm::vec3> normals;
+    std::vector<glm::vec2> uvs;
+    std::vector<std::uint32_t> indices;
+
+    Ball(float radius, glm::vec3 centre = glm::vec3(0.0f)) {
+        constexpr int kRings = 12;
+        constexpr int kSegments = 24;
+        for (int i = 0; i <= kRings; ++i) {
+            const float theta = glm::pi<float>() * static_cast<float>(i) / kRings;
+            for (int j = 0; j <= kSegments; ++j) {
+                const float phi = glm::two_pi<float>() * static_cast<float>(j) / kSegments;
+                const glm::vec3 n(std::sin(theta) * std::cos(phi), std::cos(theta),
+                                  std::sin(theta) * std::sin(phi));
+                positions.push_back(centre + radius * n);
+                normals.push_back(n);
+                uvs.emplace_back(static_cast<float>(j) / kSegments, static_cast<float>(i) / kRings);
+            }
+        }
+        for (int i = 0; i < kRings; ++i) {
+            for (int j = 0; j < kSegments; ++j) {
+                const auto a = static_cast<std::uint32_t>(i * (kSegments + 1) + j);
+                const auto b = a + kSegments + 1;
+                indices.insert(indices.end(), {a, a + 1, b, a + 1, b + 1, b});
+            }
+        }
+    }
+    HostMesh mesh() const { return {positions, normals, uvs, indices}; }
+};
+
+/// The camera looking at the origin from +z, `distance` away.
+HostCamera cameraAt(float distance) {
+    return {.position = {0.0f, 0.0f, distance},
+            .forward = {0.0f, 0.0f, -1.0f},
+            .nearPlane = distance * 0.01f,
+            .farPlane = distance * 10.0f};
+}
+
+/// The largest distance of a drawn fur vertex from `centre`.
+float furReach(const HostedFur& fur, glm::vec3 centre = glm::vec3(0.0f)) {
+    float reach = 0.0f;
+    for (const std::uint32_t i : fur.indices()) {
+        reach = std::max(reach, glm::length(fur.vertices()[i].vertices - centre));
+    }
+    return reach;
+}
+
+TEST(HostedFur, GrowsFurOfTheSameProportionsOnAModelOfAnyUnits) {
+    for (const float radius : {0.01f, 1.0f, 100.0f}) {
+        const Ball ball(radius);
+        HostedFur fur(ball.mesh(), HostedFur::coverMesh(ball.mesh(), 500));
+        fur.setCamera(cameraAt(radius * 4.0f));
+        fur.update(1.0f / 60.0f);
+        ASSERT_FALSE(fur.indices().empty()) << radius;
+        const float reach = furReach(fur) / radius;
+        EXPECT_GT(reach, 1.05f) << "the fur stands out of a ball of radius " << radius;
+        EXPECT_LT(reach, 1.4f) << "and stays a coat on it, radius " << radius;
+    }
+}
+
+TEST(HostedFur, FollowsThePoseAndMovesInTheWind) {
+    const Ball ball(0.5f);
+    const auto asset = HostedFur::coverMesh(ball.mesh(), 300);
+    std::vector<MeshBufferData> calm;
+    {
+        HostedFur still(ball.mesh(), asset);
+        still.settings().windProperties.windStrength = 0.0f;
+        still.setCamera(cameraAt(3.0f));
+        for (int frame = 0; frame < 30; ++frame) {
+            still.update(1.0f / 30.0f);
+        }
+        calm.assign(still.vertices().begin(), still.vertices().end());
+    }
+    HostedFur fur(ball.mesh(), asset);
+    fur.settings().windProperties.windStrength = 2.0f;
+    fur.setCamera(cameraAt(3.0f));
+    for (int frame = 0; frame < 30; ++frame) {
+        fur.update(1.0f / 30.0f);
+    }
+    ASSERT_EQ(fur.vertices().size(), calm.size());
+    float blown = 0.0f;
+    for (std::size_t i = 0; i < calm.size(); ++i) {
+        blown = std::max(blown, glm::length(fur.vertices()[i].vertices - calm[i].vertices));
+    }
+    // Strands are about 0.1 long here: a tip moves by a few percent of that.
+    EXPECT_GT(blown, 0.001f) << "the wind bends the strands of a still model";
+
+    // The host moves the mesh 3 units along +x: the fur goes with it.
+    const Ball moved3(0.5f, {3.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(fur.setPose(moved3.positions, moved3.normals));
+    fur.setCamera({.position = {3.0f, 0.0f, 3.0f}, .forward = {0.0f, 0.0f, -1.0f}});
+    for (int frame = 0; frame < 30; ++frame) {
+        fur.update(1.0f / 30.0f);
+    }
+    const float reach = furReach(fur, {3.0f, 0.0f, 0.0f});
+    EXPECT_GT(reach, 0.5f);
+    EXPECT_LT(reach, 0.8f) << "every drawn strand sits on the moved ball";
+
+    EXPECT_FALSE(fur.setPose(std::span(moved3.positions).first(3), moved3.normals))
+        << "a pose of another mesh";
+}
+
+TEST(HostedFur, BoneMatricesPoseTheMeshLikeItsOwnPositions) {
+    // The ball's upper half follows bone 1, the lower half bone 0.
+    const Ball ball(0.5f);
+    std::vector<glm::uvec4> joints;
+    std::vector<glm::vec4> weights;
+    for (const glm::vec3& p : ball.positions) {
+        joints.emplace_back(p.y > 0.0f ? 1u : 0u, 0u, 0u, 0u);
+        weights.emplace_back(1.0f, 0.0f, 0.0f, 0.0f);
+    }
+    HostMesh rest = ball.mesh();
+    rest.joints = joints;
+    rest.weights = weights;
+    HostedFur fur(rest, HostedFur::coverMesh(rest, 300));
+    fur.setCamera(cameraAt(3.0f));
+    const glm::mat4 lift = glm::translate(glm::mat4(1.0f), {0.0f, 2.0f, 0.0f});
+    const glm::mat4 bones[] = {glm::mat4(1.0f), lift};
+    ASSERT_TRUE(fur.setBones(bones));
+    for (int frame = 0; frame < 5; ++frame) {
+        fur.update(1.0f / 30.0f);
+    }
+    int lifted = 0;
+    for (const std::uint32_t i : fur.indices()) {
+        lifted += fur.vertices()[i].vertices.y > 1.9f ? 1 : 0;
+    }
+    EXPECT_GT(lifted, 100) << "the strands of the upper half rise with their bone";
+    EXPECT_FALSE(fur.setBones(std::span(bones).first(1))) << "bone 1 is missing";
+}
+
+TEST(HostedFur, SphereCollidersPushTheStrandsOut) {
+    const Ball ball(0.5f);
+    const auto asset = HostedFur::coverMesh(ball.mesh(), 400);
+    // A sphere sitting on the top of the ball, in the coat.
+    const HostSphere hat{{0.0f, 0.58f, 0.0f}, 0.1f};
+    const auto inside = [&](bool collide) {
+        HostedFur fur(ball.mesh(), asset);
+        fur.setCamera(cameraAt(3.0f));
+        if (collide) {
+            fur.setSphereColliders(std::span(&hat, 1));
+        }
+        for (int frame = 0; frame < 30; ++frame) {
+            fur.update(1.0f / 30.0f);
+        }
+        int count = 0;
+        for (const MeshBufferData& v : fur.vertices()) {
+            count += glm::length(v.vertices - hat.center) < hat.radius * 0.8f ? 1 : 0;
+        }
+        return count;
+    };
+    const int without = inside(false);
+    ASSERT_GT(without, 10) << "the coat reaches into the sphere";
+    EXPECT_LT(inside(true), without / 4);
+}
+
+TEST(HostedFur, TheWholeFurBeyondTheCullingDistanceIsNotDrawn) {
+    const Ball ball(0.5f);
+    auto asset = HostedFur::coverMesh(ball.mesh(), 100);
+    HostedFur fur(ball.mesh(), asset);
+    fur.setCamera(cameraAt(3.0f));
+    fur.update(1.0f / 60.0f);
+    EXPECT_FALSE(fur.indices().empty());
+    fur.setCamera(cameraAt(asset->culledDistance * 2.0f + 10.0f));
+    fur.update(1.0f / 60.0f);
+    EXPECT_TRUE(fur.indices().empty());
+}
+
+} // namespace
