@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
 #include <thread>
@@ -97,6 +98,34 @@ TEST(ComputeRanges, TheThreadBudgetBoundsTheThreadsADispatchUses) {
         });
     });
     EXPECT_EQ(most.load(), 1);
+    ComputeDevice::setThreadBudget(hardware);
+}
+
+TEST(ComputeRanges, TheRenderingKeepsOneOfTheCoresTheProcessMayUse) {
+    const int hardware = tbb::info::default_concurrency(); // read once, with every core allowed
+    ComputeDevice::setThreadBudget(hardware);
+    cpu_set_t original;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(original), &original), 0);
+    const int cores = CPU_COUNT(&original);
+    // (cores allowed, kernel threads left): one core is never taken away.
+    for (const auto& [allowed, budget] : {std::pair{1, 1}, {2, 1}, {3, 2}}) {
+        if (allowed > cores) {
+            continue;
+        }
+        cpu_set_t restricted;
+        CPU_ZERO(&restricted);
+        for (int core = 0, taken = 0; core < CPU_SETSIZE && taken < allowed; ++core) {
+            if (CPU_ISSET(core, &original)) {
+                CPU_SET(core, &restricted);
+                ++taken;
+            }
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof(restricted), &restricted), 0);
+        EXPECT_EQ(ComputeDevice::availableCores(), allowed);
+        ComputeDevice::leaveOneCoreToRendering();
+        EXPECT_EQ(ComputeDevice::threadBudget(), budget) << allowed << " cores";
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(original), &original), 0);
     ComputeDevice::setThreadBudget(hardware);
 }
 
