@@ -59,15 +59,20 @@ TEST(ComputeRanges, EveryInvocationRunsOnceInWholeGroupRangesOrAloneWhenTheyAreO
         int x;
         int y;
         int inRange; // the slot every invocation must be counted in
+        int threads; // the device's budget; 0 for every hardware thread
     };
     const Case cases[] = {
-        {true, 1, 1, 1},    // one group: one range
-        {true, 300, 1, 1},  // many groups: ranges on the device's threads
-        {false, 300, 1, 0}, // the reference path
-        {true, 4, 3, 0},    // a two-dimensional dispatch runs invocation by invocation
+        {true, 1, 1, 1, 0},    // one group: one range
+        {true, 300, 1, 1, 0},  // many groups: ranges on the device's threads
+        {false, 300, 1, 0, 0}, // the reference path
+        {true, 4, 3, 0, 0},    // a two-dimensional dispatch runs invocation by invocation
+        {true, 300, 1, 1, 1},  // one thread: the whole dispatch as one range, without tasks
+        {false, 300, 1, 0, 1}, {true, 4, 3, 0, 1},
     };
+    const int hardware = tbb::info::default_concurrency();
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.ranges << " " << c.x << "x" << c.y);
+        SCOPED_TRACE(testing::Message() << c.ranges << " " << c.x << "x" << c.y << " on " << c.threads);
+        ComputeDevice::setThreadBudget(c.threads == 0 ? hardware : c.threads);
         const std::size_t invocations = std::size_t(c.x) * 64 * std::size_t(c.y);
         const auto calls = run(c.ranges, c.x, c.y, invocations);
         for (std::size_t i = 0; i < invocations; ++i) {
@@ -75,6 +80,7 @@ TEST(ComputeRanges, EveryInvocationRunsOnceInWholeGroupRangesOrAloneWhenTheyAreO
             ASSERT_EQ(calls[i * 2 + static_cast<std::size_t>(1 - c.inRange)], 0u) << i;
         }
     }
+    ComputeDevice::setThreadBudget(hardware);
 }
 
 TEST(ComputeRanges, TheThreadBudgetBoundsTheThreadsADispatchUses) {
