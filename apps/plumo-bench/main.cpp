@@ -63,7 +63,7 @@ double earlierFrameBytes(double vertices) {
 }
 
 /// What one steady-state frame moves through memory for `vertices` fur vertices of which every
-/// `guideStride`-th strand is simulated, in bytes read + written, per stage (checked against a cache
+/// `guideStride`-th strand is simulated, in bytes read + written, per stage (compared with a cache
 /// simulation of the frame; docs/architecture.md lists it). A store that does not stream reads its line
 /// first (write-allocate), so it costs a read and a write; rewriting part of an 88-byte vertex record costs
 /// the whole record read and written back.
@@ -118,10 +118,11 @@ struct Result {
     double frameMs = 0.0;
     double worstFrameMs = 0.0;
     double bytesPerFrame = 0.0;
-    double bandwidth = 0.0; // bytes per second of the streaming copy on the same threads
+    double bandwidth = 0.0; // bytes per second of the faster copy on the same threads
     double boundMs = 0.0;
     double bandwidthRatio = 0.0;
-    double earlierBoundMs = 0.0; // the earlier byte model at a plain memcpy's bandwidth
+    double earlierBandwidth = 0.0; // bytes per second of a plain memcpy on the same threads
+    double earlierBoundMs = 0.0;   // the earlier byte model at that bandwidth
     double verticesPerSecondPerCore = 0.0;
     double strandVerticesPerSecondPerCore = 0.0;
     double nodeIterationsPerSecondPerCore = 0.0;
@@ -129,7 +130,7 @@ struct Result {
 };
 
 /// Median frame and stage times of `frames` steady-state frames of a furry sphere with `vertices` fur
-/// vertices, set up by `scenario`, on `threads` threads whose streaming copy moves `bandwidth` and whose
+/// vertices, set up by `scenario`, on `threads` threads whose faster copy moves `bandwidth` and whose
 /// plain memcpy `memcpyBandwidth` bytes per second; frustum culling and level of detail, with
 /// `alphaSorting` also the far-to-near sort.
 Result measure(const Scenario& scenario, int vertices, int frames, int threads, double bandwidth,
@@ -204,6 +205,7 @@ Result measure(const Scenario& scenario, int vertices, int frames, int threads, 
     result.bandwidth = bandwidth;
     result.boundMs = result.bytesPerFrame / bandwidth * 1000.0;
     result.bandwidthRatio = result.frameMs / result.boundMs;
+    result.earlierBandwidth = memcpyBandwidth;
     result.earlierBoundMs = earlierFrameBytes(result.vertices) / memcpyBandwidth * 1000.0;
     result.verticesPerSecondPerCore = perSecondPerCore(result.vertices, result.frameMs);
     result.strandVerticesPerSecondPerCore = perSecondPerCore(result.vertices, stageMs("strands"));
@@ -316,6 +318,8 @@ struct Bandwidths {
     int threads = 0;
     double streaming = 0.0;
     double memcpy = 0.0;
+    /// What the bound uses: the faster copy (on some cores one thread's plain stores beat streaming ones).
+    double best() const { return std::max(streaming, memcpy); }
 };
 
 void printFrames(const std::vector<Result>& results, const std::vector<Bandwidths>& bandwidths, int frames,
@@ -337,6 +341,7 @@ void printFrames(const std::vector<Result>& results, const std::vector<Bandwidth
                            {"bandwidth_gbs", r.bandwidth / 1e9},
                            {"bandwidth_bound_ms", r.boundMs},
                            {"bandwidth_ratio", r.bandwidthRatio},
+                           {"earlier_bandwidth_gbs", r.earlierBandwidth / 1e9},
                            {"earlier_bound_ms", r.earlierBoundMs},
                            {"vertices_per_second_per_core", r.verticesPerSecondPerCore},
                            {"strand_kernel_vertices_per_second_per_core", r.strandVerticesPerSecondPerCore},
@@ -352,7 +357,7 @@ void printFrames(const std::vector<Result>& results, const std::vector<Bandwidth
                                  b.threads, b.streaming / 1e9, b.memcpy / 1e9);
     }
     std::cout << fmt::format(
-        "median of {} steady-state frames; bound = the frame's memory traffic (MB) at the streaming copy's "
+        "median of {} steady-state frames; bound = the frame's memory traffic (MB) at the faster copy's "
         "bandwidth; ratio = frame / bound; earlier = the earlier byte model at memcpy's bandwidth\n",
         frames);
     std::string header =
@@ -434,7 +439,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             for (const int vertices : sizes) {
-                results.push_back(measure(scenario, vertices, frames, threads, bandwidth.streaming,
+                results.push_back(measure(scenario, vertices, frames, threads, bandwidth.best(),
                                           bandwidth.memcpy, alphaSorting));
             }
         }
