@@ -1,8 +1,10 @@
+#include "engine/gpu/ComputeDevice.h"
 #include "engine/gpu/ComputeShader.h"
 #include "engine/gpu/KernelBindings.h"
 #include "engine/gpu/ShaderProperty.h"
 
 #include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
 
 using namespace engine;
 
@@ -26,8 +28,14 @@ private:
     unsigned count_ = 0;
 };
 
+/// One dispatch of `invocations` empty invocations on a budget of `threads` threads: the fixed cost a
+/// dispatch adds to a frame, and whether a second thread can pay for itself at that size.
 void emptyDispatch(benchmark::State& state) {
     const auto invocations = static_cast<int>(state.range(0));
+    const auto threads = static_cast<int>(state.range(1));
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                    static_cast<std::size_t>(threads));
+    ComputeDevice::setThreadBudget(threads);
     auto shader = ComputeShader::create(ComputeProgram::of<EmptyKernel>("Empty"));
     shader->setInt(COUNT, invocations);
     const int groups = (invocations + 255) / 256;
@@ -39,4 +47,7 @@ void emptyDispatch(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(emptyDispatch)->Arg(1)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(emptyDispatch)
+    ->ArgNames({"invocations", "threads"})
+    ->ArgsProduct({{1, 1'000, 10'000, 100'000, 1'000'000}, {1, 2, 15}})
+    ->Unit(benchmark::kMicrosecond);

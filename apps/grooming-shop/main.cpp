@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -91,7 +90,7 @@ int main(int argc, char** argv) {
         return *status;
     }
     // The fur kernels leave one core to the frame loop and the software rasteriser.
-    engine::ComputeDevice::setThreadBudget(static_cast<int>(std::thread::hardware_concurrency()) - 1);
+    engine::ComputeDevice::leaveOneCoreToRendering();
 
     if (!options.dataDir.empty()) {
         std::error_code ec;

@@ -5,10 +5,12 @@
 #include "engine/core/Application.h"
 #include "engine/core/Find.h"
 #include "engine/core/FrameHooks.h"
+#include "engine/gpu/ComputeDevice.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/gl/RenderSystem.h"
 #include "engine/storage/DataFolder.h"
 #include "game/core/GameManager.h"
+#include "game/levels/LevelController.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kMaxFramesToChair = 3000;
 /// Frames on the chair before timing: the fur is built and its simulation settles.
 constexpr int kSettleFrames = 30;
+/// Frames the autoplayer may take for the first grooming step.
+constexpr int kMaxStepFrames = 6000;
 
 double milliseconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -55,6 +59,8 @@ int runShopSceneBench(int frames, bool json, const std::string& screenshot, std:
         std::filesystem::temp_directory_path() / fmt::format("plumo-bench-shop-{}", ::getpid());
     std::filesystem::remove_all(data);
     engine::DataFolder::set(data);
+    // As the game does: the kernels leave a core to the frame loop and the rasteriser.
+    engine::ComputeDevice::leaveOneCoreToRendering();
     engine::ApplicationConfig config;
     config.headless = true;
     config.fixedFrameStep = 1.0f / 60.0f;
@@ -92,8 +98,18 @@ int runShopSceneBench(int frames, bool json, const std::string& screenshot, std:
             exitCode = 1;
         } else {
             app.runFrames(kSettleFrames);
+            const auto levels = engine::findObjectsOfType<LevelController>();
+            const LevelController* level = levels.empty() ? nullptr : levels.front();
+            const GroomingElementType firstStep =
+                level != nullptr ? level->currentGroomingStep : GroomingElementType::Wash;
+            // The first step is done once the level has switched to another one.
+            const auto inFirstStep = [&] {
+                return level != nullptr &&
+                       (level->isSwitchingGroomingStep || level->currentGroomingStep == firstStep) &&
+                       GameManager::instance()->gameState() == GameState::Started;
+            };
             std::vector<double> total, logic, fur, draw;
-            for (int i = 0; i < frames; ++i) {
+            const auto timeFrame = [&] {
                 // The second listener must come after the fur renderers, which subscribe when they enable.
                 preRender.unsubscribe(after);
                 after = preRender.subscribe(furredCamera);
@@ -103,7 +119,14 @@ int runShopSceneBench(int frames, bool json, const std::string& screenshot, std:
                 logic.push_back(milliseconds(stamps.begin, stamps.furBegin));
                 fur.push_back(milliseconds(stamps.furBegin, stamps.furEnd));
                 draw.push_back(milliseconds(stamps.furEnd, stamps.renderEnd));
+            };
+            while (inFirstStep() && total.size() < kMaxStepFrames) {
+                timeFrame();
             }
+            for (int i = 0; i < frames; ++i) {
+                timeFrame();
+            }
+            const double worst = *std::max_element(total.begin(), total.end());
             if (!screenshot.empty() && !engine::RenderSystem::savePng(screenshot)) {
                 exitCode = 1;
             }
@@ -113,7 +136,11 @@ int runShopSceneBench(int frames, bool json, const std::string& screenshot, std:
             }
             if (json) {
                 const nlohmann::json result{{"scene", "shop"},
+                                            {"frames", total.size()},
+                                            {"first_step", groomingElementName(firstStep)},
                                             {"frame_ms", median(total)},
+                                            {"worst_frame_ms", worst},
+                                            {"kernel_threads", engine::ComputeDevice::threadBudget()},
                                             {"fur_vertices", vertices},
                                             {"stages_ms",
                                              {{"game_and_skinning", median(logic)},
@@ -122,9 +149,12 @@ int runShopSceneBench(int frames, bool json, const std::string& screenshot, std:
                 out << result.dump(2) << "\n";
             } else {
                 out << fmt::format(
-                    "shop scene, median of {} frames: frame {:.2f} ms, fur vertices {}; game and "
-                    "skinning {:.2f} ms, fur update {:.2f} ms, draw {:.2f} ms\n",
-                    frames, median(total), vertices, median(logic), median(fur), median(draw));
+                    "shop scene, {} frames (the whole {} step and {} after it), {} kernel thread(s): frame "
+                    "median {:.2f} ms, worst {:.2f} ms; fur vertices {}; medians: game and skinning {:.2f} "
+                    "ms, fur update {:.2f} ms, draw {:.2f} ms\n",
+                    total.size(), groomingElementName(firstStep), frames,
+                    engine::ComputeDevice::threadBudget(), median(total), worst, vertices, median(logic),
+                    median(fur), median(draw));
             }
         }
         preRender.unsubscribe(before);

@@ -4,7 +4,9 @@
 #include <string>
 
 /// The game's shop scene with the first day's pet, the furry dog, washed on the grooming chair by the
-/// autoplayer: real GL frames (headless, 540 × 960), simulation included. Prints the median frame time, the
-/// fur vertex count and the median time of each stage of the frame, as a table or as JSON. Returns the exit
-/// code. With `screenshot`, the last frame is saved there as a PNG.
+/// autoplayer: real GL frames (headless, 540 × 960), simulation included, with the game's kernel thread
+/// budget. Times every frame of the pet's whole first grooming step (the wash, before and after the washed
+/// coat replaces the dirty one) and `frames` frames of the next. Prints the number of frames timed, the
+/// median and the worst frame time, the fur vertex count and the median time of each stage of the frame, as
+/// a table or as JSON. Returns the exit code. With `screenshot`, the last frame is saved there as a PNG.
 int runShopSceneBench(int frames, bool json, const std::string& screenshot, std::ostream& out);

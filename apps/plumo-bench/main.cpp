@@ -1,7 +1,9 @@
 // plumo-bench: the whole per-frame fur pipeline (bake, clumps, strands, simulation with colliders and the
-// source-mesh distance field, culling and level of detail) on a reproducible furry sphere, timed per
-// scenario, thread count and fur size, per stage, and compared with a memory-bandwidth bound measured in the
-// same run on the same threads. `--sort` times the culling path's sort instead.
+// source-mesh distance field, culling and level of detail) on a reproducible furry sphere that breathes (a
+// skinned, deforming source mesh, as the pets), timed per scenario, thread count and fur size, per stage, and
+// compared with a memory-bandwidth bound measured in the same run on the same cores. `--sort` times the
+// culling path's sort instead.
+#include "BandwidthProbe.h"
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
 #include "PlumoGroomingTool/Shader/CullingTriangle.h"
 #include "PlumoGroomingTool/Shader/FurMaterials.h"
@@ -10,8 +12,10 @@
 #include "apps/CommandLine.h"
 #include "content/fur/FurryObject.h"
 #include "engine/core/Application.h"
+#include "engine/core/FrameHooks.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/gpu/ComputeDevice.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/Camera.h"
@@ -41,15 +45,16 @@ constexpr int kCardTriangles = 8; // its two columns of four quads
 // The simulation initialises its nodes during its first ten frames, and the first frame chooses the level
 // of detail; timing starts after them.
 constexpr int kWarmUpFrames = 12;
-constexpr std::size_t kCopyBytes = std::size_t{256} << 20;
+constexpr int kBandwidthRuns = 7;
+constexpr float kBreathSeconds = 3.0f;
+constexpr float kBreathAmplitude = 0.02f;
 constexpr int kSortRuns = 5;
 
-/// What one frame must at least move through memory for `vertices` fur vertices, in bytes: the strand
-/// records read once; the fur vertices written by the strand kernel (88 bytes) and rewritten by the
-/// simulation (position, normal, tangent: 40 bytes); per node (two vertices) the rest record written and read
-/// (32 + 32) and the node read and written (64 + 64); per triangle the culling record read (20) and its
-/// indices written (12), and every vertex position read once by the culling (12).
-double frameBytes(double vertices) {
+/// The earlier byte model, kept to print the earlier bound beside the measured one: the strand records read
+/// once; the fur vertices written by the strand kernel (88 bytes) and rewritten by the simulation (40
+/// bytes); per node the rest record written and read and the node read and written; per triangle the
+/// culling record read and its indices written, and every vertex position read once by the culling.
+double earlierFrameBytes(double vertices) {
     const double strands = vertices / kCardVertices;
     const double nodes = vertices / 2.0;
     const double triangles = strands * kCardTriangles;
@@ -57,27 +62,27 @@ double frameBytes(double vertices) {
            triangles * (20.0 + 12.0);
 }
 
-/// Bytes per second a large memcpy split over `threads` threads moves (each copied byte read once and
-/// written once), best of a few runs.
-double memcpyBandwidth(int threads) {
-    std::vector<std::byte> source(kCopyBytes, std::byte{1});
-    std::vector<std::byte> target(kCopyBytes);
-    const auto parts = static_cast<std::size_t>(threads);
-    double best = 0.0;
-    for (int run = 0; run < 5; ++run) {
-        const auto start = Clock::now();
-        tbb::parallel_for(std::size_t{0}, parts, [&](std::size_t part) {
-            const std::size_t first = part * kCopyBytes / parts;
-            const std::size_t last = (part + 1) * kCopyBytes / parts;
-            std::memcpy(target.data() + first, source.data() + first, last - first);
-        });
-        const std::chrono::duration<double> seconds = Clock::now() - start;
-        best = std::max(best, 2.0 * static_cast<double>(kCopyBytes) / seconds.count());
-    }
-    if (target[kCopyBytes / 2] != std::byte{1}) { // keeps the copy observable
-        std::cerr << "memcpy check failed\n";
-    }
-    return best;
+/// What one steady-state frame moves through memory for `vertices` fur vertices of which every
+/// `guideStride`-th strand is simulated, in bytes read + written, per stage (compared with a cache
+/// simulation of the frame; docs/architecture.md lists it). A store that does not stream reads its line
+/// first (write-allocate), so it costs a read and a write; rewriting part of an 88-byte vertex record costs
+/// the whole record read and written back.
+struct FrameTraffic {
+    double strands = 0.0; // the strand records read; the rest records written (with their read)
+    double verlet = 0.0;  // the rest records read; simulated nodes read and written; vertex records rewritten
+    double culling = 0.0; // whole vertex records and culling records read; indices written (with their read)
+    double total() const { return strands + verlet + culling; }
+};
+
+FrameTraffic frameTraffic(double vertices, std::uint32_t guideStride) {
+    const double strands = vertices / kCardVertices;
+    const double nodes = vertices / 2.0;
+    const double triangles = strands * kCardTriangles;
+    FrameTraffic traffic;
+    traffic.strands = strands * 228.0 + nodes * (32.0 + 32.0);
+    traffic.verlet = nodes * 32.0 + nodes / guideStride * (64.0 + 64.0) + vertices * (88.0 + 88.0);
+    traffic.culling = vertices * 88.0 + triangles * (20.0 + 12.0 + 12.0);
+    return traffic;
 }
 
 double median(std::vector<double> values) {
@@ -111,8 +116,13 @@ struct Result {
     int threads = 0;
     int vertices = 0;
     double frameMs = 0.0;
+    double worstFrameMs = 0.0;
+    double bytesPerFrame = 0.0;
+    double bandwidth = 0.0; // bytes per second of the faster copy on the same threads
     double boundMs = 0.0;
     double bandwidthRatio = 0.0;
+    double earlierBandwidth = 0.0; // bytes per second of a plain memcpy on the same threads
+    double earlierBoundMs = 0.0;   // the earlier byte model at that bandwidth
     double verticesPerSecondPerCore = 0.0;
     double strandVerticesPerSecondPerCore = 0.0;
     double nodeIterationsPerSecondPerCore = 0.0;
@@ -120,10 +130,11 @@ struct Result {
 };
 
 /// Median frame and stage times of `frames` steady-state frames of a furry sphere with `vertices` fur
-/// vertices, set up by `scenario`, on `threads` threads whose memcpy moves `bandwidth` bytes per second;
-/// frustum culling and level of detail, with `alphaSorting` also the far-to-near sort.
+/// vertices, set up by `scenario`, on `threads` threads whose faster copy moves `bandwidth` and whose
+/// plain memcpy `memcpyBandwidth` bytes per second; frustum culling and level of detail, with
+/// `alphaSorting` also the far-to-near sort.
 Result measure(const Scenario& scenario, int vertices, int frames, int threads, double bandwidth,
-               bool alphaSorting) {
+               double memcpyBandwidth, bool alphaSorting) {
     engine::ApplicationConfig config;
     config.headless = true;
     config.fixedFrameStep = 1.0f / 60.0f;
@@ -153,6 +164,13 @@ Result measure(const Scenario& scenario, int vertices, int frames, int threads, 
     furSettings.enableLod = true;
     furSettings.isAlphaSortingEnabled = alphaSorting;
     fur.gameObject().setActive(true);
+    // The sphere breathes, as the pets do: its bone scales the skinned mesh a little every frame, so the
+    // bake, the distance field and the strands see a deforming source mesh.
+    engine::Transform& bone = *fur.transform().find("root bone");
+    const engine::ScopedFrameHook breathe(engine::FramePhase::BeginFrame, [&] {
+        const float phase = 2.0f * glm::pi<float>() * engine::Time::time() / kBreathSeconds;
+        bone.setLocalScale(glm::vec3(1.0f + kBreathAmplitude * std::sin(phase)));
+    });
 
     app.runFrames(kWarmUpFrames);
     std::vector<double> times;
@@ -170,6 +188,7 @@ Result measure(const Scenario& scenario, int vertices, int frames, int threads, 
     result.threads = threads;
     result.vertices = fur.getVerticesCount();
     result.frameMs = median(times);
+    result.worstFrameMs = *std::max_element(times.begin(), times.end());
     for (std::size_t s = 0; s < kStages.size(); ++s) {
         result.stages.emplace_back(kStages[s].first, median(stageTimes[s]));
     }
@@ -182,8 +201,12 @@ Result measure(const Scenario& scenario, int vertices, int frames, int threads, 
     const auto perSecondPerCore = [&](double count, double ms) {
         return ms > 0.0 ? count / (ms / 1000.0) / threads : 0.0;
     };
-    result.boundMs = frameBytes(result.vertices) / bandwidth * 1000.0;
+    result.bytesPerFrame = frameTraffic(result.vertices, scenario.guideStride).total();
+    result.bandwidth = bandwidth;
+    result.boundMs = result.bytesPerFrame / bandwidth * 1000.0;
     result.bandwidthRatio = result.frameMs / result.boundMs;
+    result.earlierBandwidth = memcpyBandwidth;
+    result.earlierBoundMs = earlierFrameBytes(result.vertices) / memcpyBandwidth * 1000.0;
     result.verticesPerSecondPerCore = perSecondPerCore(result.vertices, result.frameMs);
     result.strandVerticesPerSecondPerCore = perSecondPerCore(result.vertices, stageMs("strands"));
     const double nodeIterations =
@@ -290,8 +313,17 @@ int runSorts(const std::vector<int>& threadCounts, bool json) {
     return 0;
 }
 
-void printFrames(const std::vector<Result>& results, const std::vector<std::pair<int, double>>& bandwidths,
-                 int frames, bool json) {
+/// The bandwidths measured on one thread count, bytes per second.
+struct Bandwidths {
+    int threads = 0;
+    double streaming = 0.0;
+    double memcpy = 0.0;
+    /// What the bound uses: the faster copy (on some cores one thread's plain stores beat streaming ones).
+    double best() const { return std::max(streaming, memcpy); }
+};
+
+void printFrames(const std::vector<Result>& results, const std::vector<Bandwidths>& bandwidths, int frames,
+                 bool json) {
     if (json) {
         nlohmann::json out = nlohmann::json::array();
         for (const Result& r : results) {
@@ -302,9 +334,15 @@ void printFrames(const std::vector<Result>& results, const std::vector<std::pair
             out.push_back({{"scenario", r.scenario},
                            {"threads", r.threads},
                            {"vertices", r.vertices},
+                           {"frames", frames},
                            {"frame_ms", r.frameMs},
+                           {"worst_frame_ms", r.worstFrameMs},
+                           {"bytes_per_frame", r.bytesPerFrame},
+                           {"bandwidth_gbs", r.bandwidth / 1e9},
                            {"bandwidth_bound_ms", r.boundMs},
                            {"bandwidth_ratio", r.bandwidthRatio},
+                           {"earlier_bandwidth_gbs", r.earlierBandwidth / 1e9},
+                           {"earlier_bound_ms", r.earlierBoundMs},
                            {"vertices_per_second_per_core", r.verticesPerSecondPerCore},
                            {"strand_kernel_vertices_per_second_per_core", r.strandVerticesPerSecondPerCore},
                            {"verlet_node_iterations_per_second_per_core", r.nodeIterationsPerSecondPerCore},
@@ -313,25 +351,27 @@ void printFrames(const std::vector<Result>& results, const std::vector<std::pair
         std::cout << out.dump(2) << "\n";
         return;
     }
-    for (const auto& [threads, bandwidth] : bandwidths) {
-        std::cout << fmt::format("memcpy on {} thread(s): {:.1f} GB/s (bytes read + written)\n", threads,
-                                 bandwidth / 1e9);
+    for (const Bandwidths& b : bandwidths) {
+        std::cout << fmt::format("{} pinned thread(s): streaming copy {:.1f} GB/s, memcpy {:.1f} GB/s (bytes "
+                                 "read + written)\n",
+                                 b.threads, b.streaming / 1e9, b.memcpy / 1e9);
     }
-    std::cout << fmt::format("median of {} steady-state frames; bound = the frame's least memory traffic at "
-                             "that bandwidth; ratio = frame / bound; per core = per second / threads\n",
-                             frames);
+    std::cout << fmt::format(
+        "median of {} steady-state frames; bound = the frame's memory traffic (MB) at the faster copy's "
+        "bandwidth; ratio = frame / bound; earlier = the earlier byte model at memcpy's bandwidth\n",
+        frames);
     std::string header =
-        fmt::format("{:>8} {:>3} {:>8} {:>9} {:>8} {:>6} {:>9} {:>9} {:>9}", "scenario", "thr", "vertices",
-                    "frame ms", "bound ms", "ratio", "vert/s/c", "strand/s/c", "nodeit/s/c");
+        fmt::format("{:>8} {:>3} {:>8} {:>9} {:>8} {:>6} {:>8} {:>6} {:>8}", "scenario", "thr", "vertices",
+                    "frame ms", "worst ms", "MB", "bound ms", "ratio", "earlier");
     for (const auto& stage : kStages) {
         header += fmt::format(" {:>8}", stage.first.substr(0, 8));
     }
     std::cout << header << "\n";
     for (const Result& r : results) {
-        std::string line = fmt::format(
-            "{:>8} {:>3} {:>8} {:>9.2f} {:>8.2f} {:>6.2f} {:>9.2e} {:>9.2e} {:>9.2e}", r.scenario, r.threads,
-            r.vertices, r.frameMs, r.boundMs, r.bandwidthRatio, r.verticesPerSecondPerCore,
-            r.strandVerticesPerSecondPerCore, r.nodeIterationsPerSecondPerCore);
+        std::string line =
+            fmt::format("{:>8} {:>3} {:>8} {:>9.2f} {:>8.2f} {:>6.1f} {:>8.2f} {:>6.2f} {:>8.2f}", r.scenario,
+                        r.threads, r.vertices, r.frameMs, r.worstFrameMs, r.bytesPerFrame / 1e6, r.boundMs,
+                        r.bandwidthRatio, r.earlierBoundMs);
         for (const auto& stage : r.stages) {
             line += fmt::format(" {:>8.2f}", stage.second);
         }
@@ -386,19 +426,21 @@ int main(int argc, char** argv) {
         return runSorts(threadCounts, json);
     }
     std::vector<Result> results;
-    std::vector<std::pair<int, double>> bandwidths;
+    std::vector<Bandwidths> bandwidths;
     for (const int threads : threadCounts) {
         const tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
                                         static_cast<std::size_t>(threads));
         engine::ComputeDevice::setThreadBudget(threads);
-        const double bandwidth = memcpyBandwidth(threads);
-        bandwidths.emplace_back(threads, bandwidth);
+        const Bandwidths bandwidth{threads, streamingCopyBandwidth(threads, kBandwidthRuns),
+                                   memcpyBandwidth(threads)};
+        bandwidths.push_back(bandwidth);
         for (const Scenario& scenario : kScenarios) {
             if (std::find(scenarioNames.begin(), scenarioNames.end(), scenario.name) == scenarioNames.end()) {
                 continue;
             }
             for (const int vertices : sizes) {
-                results.push_back(measure(scenario, vertices, frames, threads, bandwidth, alphaSorting));
+                results.push_back(measure(scenario, vertices, frames, threads, bandwidth.best(),
+                                          bandwidth.memcpy, alphaSorting));
             }
         }
     }

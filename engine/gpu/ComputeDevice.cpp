@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <sched.h>
 #include <tbb/info.h>
 #include <tbb/task_arena.h>
 
@@ -35,6 +36,19 @@ void ComputeDevice::setThreadBudget(int threads) {
 
 int ComputeDevice::threadBudget() {
     return device().budget;
+}
+
+int ComputeDevice::availableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0) {
+        return hardwareThreads();
+    }
+    return std::max(CPU_COUNT(&set), 1);
+}
+
+void ComputeDevice::leaveOneCoreToRendering() {
+    setThreadBudget(availableCores() - 1);
 }
 
 void ComputeDevice::run(const std::function<void()>& work) {

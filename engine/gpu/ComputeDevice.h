@@ -16,6 +16,11 @@ public:
     static void setThreadBudget(int threads);
     /// The current budget.
     static int threadBudget();
+    /// The cores this process may run on (its CPU affinity, as `taskset` sets it), at least 1.
+    static int availableCores();
+    /// Sets the budget to every available core but one, which stays with the frame loop and the rasteriser
+    /// (at least 1 thread).
+    static void leaveOneCoreToRendering();
     /// Runs `work` inside the device's arena and returns when it is done.
     static void run(const std::function<void()>& work);
 };

@@ -53,8 +53,8 @@ void runRange(const ComputeKernel& kernel, std::size_t first, std::size_t last) 
     kernel.executeRange(static_cast<std::uint32_t>(first * width), static_cast<std::uint32_t>(last * width));
 }
 
-/// Runs every invocation of a dispatch, in parallel when there is more than one group; by ranges when
-/// `ranges` is set.
+/// Runs every invocation of a dispatch, in parallel when there is more than one group and more than one
+/// thread; by ranges when `ranges` is set.
 void runAll(const ComputeKernel& kernel, glm::uvec3 groups, std::size_t groupCount, bool ranges) {
 #if defined(__SANITIZE_THREAD__)
     // The race detector cannot follow the hand-over and joins inside the uninstrumented TBB library. Under it
@@ -84,8 +84,8 @@ void runAll(const ComputeKernel& kernel, glm::uvec3 groups, std::size_t groupCou
             runGroups(kernel, groups, first, last);
         }
     };
-    if (groupCount == 1) {
-        run(0, 1);
+    if (groupCount == 1 || ComputeDevice::threadBudget() == 1) {
+        run(0, groupCount); // one thread: the whole dispatch as one run, without tasks
         return;
     }
     ComputeDevice::run([&] {

@@ -19,6 +19,8 @@ struct Running {
     std::unique_ptr<RenderSurface> surface;
     std::unique_ptr<FrameRenderer> renderer;
     int inputHook = 0;
+    /// Offscreen: the fence after the previous frame's commands, waited for at the end of this one.
+    GLsync previousFrame = nullptr;
 };
 
 std::function<void(const void*)>& eventListenerSlot() {
@@ -47,9 +49,18 @@ void finishFrame(Running& state) {
         state.renderer->target().blitToDefault(size);
         state.surface->present();
     } else {
-        // Nothing presents an offscreen frame, so hand it to the driver here: otherwise the driver keeps
-        // queuing every frame's commands and the data they use.
+        // Nothing presents an offscreen frame, so hand it to the driver here, and wait for the previous
+        // frame to be drawn, as a swap chain of two images would. Otherwise the driver queues frame after
+        // frame with the data they use, the frame loop runs ahead of the drawing, and the first call that
+        // has to wait for the drawing (a texture upload) waits for all the queued frames at once.
+        GLsync frame = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         glFlush();
+        if (state.previousFrame != nullptr) {
+            constexpr GLuint64 kMaxWaitNs = 10'000'000'000; // a frame that takes longer is not waited for
+            glClientWaitSync(state.previousFrame, 0, kMaxWaitNs);
+            glDeleteSync(state.previousFrame);
+        }
+        state.previousFrame = frame;
     }
 }
 
@@ -113,6 +124,9 @@ void RenderSystem::stop() {
     }
     FrameHooks::remove(state->inputHook);
     RenderPipeline::setBackend({});
+    if (state->previousFrame != nullptr) {
+        glDeleteSync(state->previousFrame);
+    }
     state->renderer.reset(); // GL objects go while the context still exists
     state.reset();
 }

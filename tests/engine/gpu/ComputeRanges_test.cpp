@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
 #include <thread>
@@ -58,15 +59,20 @@ TEST(ComputeRanges, EveryInvocationRunsOnceInWholeGroupRangesOrAloneWhenTheyAreO
         int x;
         int y;
         int inRange; // the slot every invocation must be counted in
+        int threads; // the device's budget; 0 for every hardware thread
     };
     const Case cases[] = {
-        {true, 1, 1, 1},    // one group: one range
-        {true, 300, 1, 1},  // many groups: ranges on the device's threads
-        {false, 300, 1, 0}, // the reference path
-        {true, 4, 3, 0},    // a two-dimensional dispatch runs invocation by invocation
+        {true, 1, 1, 1, 0},    // one group: one range
+        {true, 300, 1, 1, 0},  // many groups: ranges on the device's threads
+        {false, 300, 1, 0, 0}, // the reference path
+        {true, 4, 3, 0, 0},    // a two-dimensional dispatch runs invocation by invocation
+        {true, 300, 1, 1, 1},  // one thread: the whole dispatch as one range, without tasks
+        {false, 300, 1, 0, 1}, {true, 4, 3, 0, 1},
     };
+    const int hardware = tbb::info::default_concurrency();
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.ranges << " " << c.x << "x" << c.y);
+        SCOPED_TRACE(testing::Message() << c.ranges << " " << c.x << "x" << c.y << " on " << c.threads);
+        ComputeDevice::setThreadBudget(c.threads == 0 ? hardware : c.threads);
         const std::size_t invocations = std::size_t(c.x) * 64 * std::size_t(c.y);
         const auto calls = run(c.ranges, c.x, c.y, invocations);
         for (std::size_t i = 0; i < invocations; ++i) {
@@ -74,6 +80,7 @@ TEST(ComputeRanges, EveryInvocationRunsOnceInWholeGroupRangesOrAloneWhenTheyAreO
             ASSERT_EQ(calls[i * 2 + static_cast<std::size_t>(1 - c.inRange)], 0u) << i;
         }
     }
+    ComputeDevice::setThreadBudget(hardware);
 }
 
 TEST(ComputeRanges, TheThreadBudgetBoundsTheThreadsADispatchUses) {
@@ -97,6 +104,34 @@ TEST(ComputeRanges, TheThreadBudgetBoundsTheThreadsADispatchUses) {
         });
     });
     EXPECT_EQ(most.load(), 1);
+    ComputeDevice::setThreadBudget(hardware);
+}
+
+TEST(ComputeRanges, TheRenderingKeepsOneOfTheCoresTheProcessMayUse) {
+    const int hardware = tbb::info::default_concurrency(); // read once, with every core allowed
+    ComputeDevice::setThreadBudget(hardware);
+    cpu_set_t original;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(original), &original), 0);
+    const int cores = CPU_COUNT(&original);
+    // (cores allowed, kernel threads left): one core is never taken away.
+    for (const auto& [allowed, budget] : {std::pair{1, 1}, {2, 1}, {3, 2}}) {
+        if (allowed > cores) {
+            continue;
+        }
+        cpu_set_t restricted;
+        CPU_ZERO(&restricted);
+        for (int core = 0, taken = 0; core < CPU_SETSIZE && taken < allowed; ++core) {
+            if (CPU_ISSET(core, &original)) {
+                CPU_SET(core, &restricted);
+                ++taken;
+            }
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof(restricted), &restricted), 0);
+        EXPECT_EQ(ComputeDevice::availableCores(), allowed);
+        ComputeDevice::leaveOneCoreToRendering();
+        EXPECT_EQ(ComputeDevice::threadBudget(), budget) << allowed << " cores";
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(original), &original), 0);
     ComputeDevice::setThreadBudget(hardware);
 }
 
