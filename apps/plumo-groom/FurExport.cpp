@@ -1,9 +1,11 @@
 #include "FurExport.h"
 
 #include "PlumoGroomingTool/authoring/PainterUtils.h"
+#include "PlumoGroomingTool/runtime/AssetBinding.h"
 #include "PlumoGroomingTool/runtime/FurContainer.h"
 #include "PlumoGroomingTool/runtime/FurMeshCreator.h"
 #include "PlumoGroomingTool/runtime/FurRenderer.h"
+#include "apps/CommandLine.h"
 #include "engine/assets/GltfLoader.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
@@ -122,22 +124,34 @@ int addSkin(tinygltf::Model& model, const engine::SkinnedMeshRenderer& renderer,
 
 int FurExport::run(const std::filesystem::path& modelPath, const std::filesystem::path& furPath,
                    const std::filesystem::path& output) {
+    using plumo::apps::printError;
+    if (const auto fault = plumo::apps::outputFault(output)) {
+        printError(*fault);
+        return 1;
+    }
     engine::Application app({.headless = true, .fixedFrameStep = 1.0f / 60.0f});
     auto loaded = engine::GltfLoader::load(modelPath);
     if (!loaded) {
-        std::cerr << "error: cannot load " << modelPath.string() << ": " << loaded.error() << "\n";
+        printError(fmt::format("cannot load {}: {}", modelPath.string(), loaded.error()));
         return 1;
     }
     auto fur = std::make_shared<FurContainer>();
     if (const engine::Status status = fur->loadFromFile(furPath); !status) {
-        std::cerr << "error: " << status.error() << "\n";
+        printError(status.error());
         return 1;
     }
     engine::GameObject& modelRoot = loaded->instantiate();
     engine::GameObject* object = PainterUtils::findMeshObject(modelRoot);
     if (object == nullptr) {
-        std::cerr << "error: " << modelPath.string() << " has no mesh the fur belongs to\n";
+        printError(modelPath.string() + " has no mesh the fur belongs to");
         return 1;
+    }
+    if (const auto mesh = PainterUtils::getMeshWithoutTransform(object)) {
+        if (const std::string fault = AssetBinding::furFault(*fur, *mesh); !fault.empty()) {
+            printError(fmt::format("the fur of {} does not belong to {}: {}", furPath.string(),
+                                   modelPath.string(), fault));
+            return 1;
+        }
     }
     engine::GameObject::create("Main Camera").addComponent<engine::Camera>();
     object->setActive(false);
@@ -149,7 +163,7 @@ int FurExport::run(const std::filesystem::path& modelPath, const std::filesystem
     const auto mesh = FurMeshCreator::createProceduralMesh(renderer.renderersController);
     const auto source = PainterUtils::getMeshWithoutTransform(object);
     if (!mesh || !source || mesh->vertexCount() == 0) {
-        std::cerr << "error: the fur of " << furPath.string() << " has nothing to export\n";
+        printError("the fur of " + furPath.string() + " has nothing to export");
         return 1;
     }
     const std::vector<engine::BoneWeight> weights = FurMeshCreator::createBoneWeights(*fur, *source, *mesh);
@@ -239,13 +253,13 @@ int FurExport::run(const std::filesystem::path& modelPath, const std::filesystem
     tinygltf::TinyGLTF writer;
     const std::filesystem::path temporary = output.string() + ".tmp";
     if (!writer.WriteGltfSceneToFile(&model, temporary.string(), true, true, !binary, binary)) {
-        std::cerr << "error: cannot write " << output.string() << "\n";
+        printError("cannot write " + output.string());
         return 1;
     }
     std::error_code error;
     std::filesystem::rename(temporary, output, error);
     if (error) {
-        std::cerr << "error: cannot write " << output.string() << ": " << error.message() << "\n";
+        printError("cannot write " + output.string() + ": " + error.message());
         return 1;
     }
     std::cout << "exported " << positions.size() << " vertices"

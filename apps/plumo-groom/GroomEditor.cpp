@@ -5,10 +5,13 @@
 #include "PlumoGroomingTool/authoring/FurCreatorExtensions.h"
 #include "PlumoGroomingTool/authoring/PaintType.h"
 #include "PlumoGroomingTool/authoring/PainterUtils.h"
+#include "PlumoGroomingTool/authoring/PlacementDefaults.h"
 #include "PlumoGroomingTool/authoring/SceneDisk.h"
+#include "PlumoGroomingTool/runtime/AssetBinding.h"
 #include "PlumoGroomingTool/runtime/FurContainer.h"
 #include "PlumoGroomingTool/runtime/FurRenderer.h"
 #include "PlumoGroomingTool/runtime/MeshBaker.h"
+#include "apps/CommandLine.h"
 #include "engine/assets/GltfLoader.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
@@ -99,6 +102,8 @@ public:
     float pitch = 20.0f;
     /// Camera distance as a multiple of the standard one (wheel steps zoom by 10 % each).
     float zoom = 1.0f;
+    /// The model's measures: the layer sliders' ranges follow its size.
+    PlacementDefaults measures;
     /// While set, a click on the model adds one preview strand there instead of painting.
     bool previewing = false;
     std::filesystem::path furPath;
@@ -109,6 +114,11 @@ public:
 
     void update() override {
         handleReplay();
+        // Saving runs frames of its own, so it waits for the start of a frame, outside the panels' frame.
+        if (saveRequested_) {
+            saveRequested_ = false;
+            save();
+        }
         feedImGui();
         ImGui::NewFrame();
         drawPanels();
@@ -172,6 +182,10 @@ public:
         }
     }
 
+    /// Saves at the start of the next frame (the panels and keys ask from inside a frame).
+    void requestSave() { saveRequested_ = true; }
+
+    /// Writes the fur and groom assets; runs frames, so it is never called while the panels are drawn.
     void save() {
         if (clearPreviews()) {
             // The strands are drawn again without the previews before they are read back.
@@ -225,6 +239,8 @@ private:
                 undo();
             } else if (e.value("key", "") == "ctrl+y") {
                 redo();
+            } else if (e.value("key", "") == "ctrl+s") {
+                requestSave();
             } else if (e.contains("screenshot")) {
                 screenshots_.push_back(e["screenshot"].get<std::string>());
             } else if (e.value("save", false)) {
@@ -269,7 +285,7 @@ private:
             redo();
         }
         if (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_S)) {
-            save();
+            requestSave();
         }
         const float step = 90.0f * engine::Time::unscaledDeltaTime();
         yaw += ImGui::IsKeyDown(ImGui::GetKeyIndex(ImGuiKey_LeftArrow))    ? -step
@@ -395,8 +411,26 @@ private:
         ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
         ImGui::SetNextWindowSize(ImVec2(300, 330), ImGuiCond_FirstUseEver);
         ImGui::Begin("Brush");
+        // Saving and the history come first, where the panel's scrolling never hides them.
+        if (ImGui::Button("Save (Ctrl+S)")) {
+            requestSave();
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Undo")) {
+            undo();
+        }
+        if (ImGui::IsItemHovered()) {
+            ImGui::SetTooltip("Ctrl+Z");
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Redo")) {
+            redo();
+        }
+        if (ImGui::IsItemHovered()) {
+            ImGui::SetTooltip("Ctrl+Y");
+        }
         ImGui::Combo("kind", &brush.type, PAINT_TYPE_NAMES.data(), PAINT_TYPE_COUNT);
-        ImGui::SliderFloat("size", &brush.brushSize, 0.005f, 1.0f);
+        ImGui::SliderFloat("size", &brush.brushSize, radius * 0.005f, radius, "%.4g");
         ImGui::SliderFloat("opacity", &brush.brushOpacity, 0.0f, 1.0f);
         ImGui::SliderFloat("falloff", &brush.brushFalloff, 0.0f, 1.0f);
         ImGui::SliderFloat("intensity", &brush.painterMagnitudeIntensity, 0.0f, 1.0f);
@@ -412,16 +446,6 @@ private:
             creator->undoRecorder.appendUndo(&groom);
             creator->flood();
             creator->copyBuffersToNative();
-        }
-        if (ImGui::Button("Undo (Ctrl+Z)")) {
-            undo();
-        }
-        ImGui::SameLine();
-        if (ImGui::Button("Redo (Ctrl+Y)")) {
-            redo();
-        }
-        if (ImGui::Button("Save (Ctrl+S)")) {
-            save();
         }
         ImGui::SliderFloat("yaw", &yaw, -180.0f, 180.0f);
         ImGui::SliderFloat("pitch", &pitch, -85.0f, 85.0f);
@@ -467,9 +491,21 @@ private:
                 creator->deleteLayer(groom.activeLayerIndex);
             }
             if (const auto layer = groom.getActiveLayer()) {
-                ImGui::SliderFloat("spacing", &layer->distanceBetweenStrands, 0.002f, 0.05f, "%.4f");
-                if (ImGui::SliderFloat("max height", &layer->maxHeight, 0.1f, 4.0f) |
-                    ImGui::SliderFloat("max width", &layer->maxWidth, 0.001f, 0.2f)) {
+                // Ranges around the sizes that suit the model, from about 500 to 200,000 strands.
+                const float spacing = measures.spacingFor(PlacementDefaults::DEFAULT_STRAND_COUNT);
+                const float length = measures.length();
+                constexpr ImGuiSliderFlags kLog = ImGuiSliderFlags_Logarithmic;
+                ImGui::SliderFloat("spacing", &layer->distanceBetweenStrands,
+                                   PlacementDefaults::authoredSpacing(measures.spacingFor(200000.0f)),
+                                   PlacementDefaults::authoredSpacing(measures.spacingFor(500.0f)), "%.4g",
+                                   kLog);
+                if (ImGui::SliderFloat("max height", &layer->maxHeight,
+                                       PlacementDefaults::maxHeightFor(length * 0.1f),
+                                       PlacementDefaults::maxHeightFor(length * 5.0f), "%.4g", kLog) |
+                    ImGui::SliderFloat("max width", &layer->maxWidth,
+                                       PlacementDefaults::maxWidthFor(measures.widthFor(spacing) * 0.1f),
+                                       PlacementDefaults::maxWidthFor(measures.widthFor(spacing) * 5.0f),
+                                       "%.4g", kLog)) {
                     creator->UpdateRuntimeLayerEdit(groom.activeLayerIndex);
                 }
                 if (ImGui::Button("Re-scatter")) {
@@ -502,6 +538,7 @@ private:
     glm::vec3 strokeStart_{0.0f};
     glm::vec3 previous_{0.0f};
     bool stroking_ = false;
+    bool saveRequested_ = false;
     std::vector<std::string> screenshots_;
     std::vector<std::string> pendingShots_;
 };
@@ -521,7 +558,7 @@ std::optional<std::multimap<int, nlohmann::json>> readReplay(const std::filesyst
             events.emplace(e.at("frame").get<int>(), e);
         }
     } catch (const std::exception& error) {
-        std::cerr << "error: cannot read the replay " << file.string() << ": " << error.what() << "\n";
+        plumo::apps::printError(fmt::format("cannot read the replay {}: {}", file.string(), error.what()));
         return std::nullopt;
     }
     return events;
@@ -536,7 +573,7 @@ int GroomEditor::run(const Options& options) {
     }
     auto model = engine::GltfLoader::load(options.model);
     if (!model) {
-        std::cerr << "error: cannot load " << options.model.string() << ": " << model.error() << "\n";
+        plumo::apps::printError(fmt::format("cannot load {}: {}", options.model.string(), model.error()));
         return 1;
     }
     auto fur = std::make_shared<FurContainer>();
@@ -544,17 +581,15 @@ int GroomEditor::run(const Options& options) {
     const bool existing = std::filesystem::exists(options.fur);
     if (existing) {
         if (const engine::Status status = fur->loadFromFile(options.fur); !status) {
-            std::cerr << "error: " << status.error() << "\n";
+            plumo::apps::printError(status.error());
             return 1;
         }
         if (const engine::Status status =
                 groom->loadFromFile(FurCreatorExtensions::groomPathFor(options.fur), *fur);
             !status) {
-            std::cerr << "error: " << status.error() << "\n";
+            plumo::apps::printError(status.error());
             return 1;
         }
-    } else {
-        groom->layers[0]->distanceBetweenStrands = 0.004f;
     }
 
     bool headless = options.headless || !engine::RenderSystem::hasDisplay();
@@ -575,9 +610,30 @@ int GroomEditor::run(const Options& options) {
         engine::GameObject& root = model->instantiate();
         engine::GameObject* object = PainterUtils::findMeshObject(root);
         if (object == nullptr) {
-            std::cerr << "error: " << options.model.string() << " has no mesh to put fur on\n";
+            plumo::apps::printError(options.model.string() + " has no mesh to put fur on");
             engine::RenderSystem::stop();
             return 1;
+        }
+        PlacementDefaults measures;
+        if (const auto mesh = PainterUtils::getMeshWithoutTransform(object)) {
+            const std::string fault = AssetBinding::furFault(*fur, *mesh);
+            if (!fault.empty()) {
+                plumo::apps::printError(
+                    fmt::format("the fur does not belong to {}: {}", options.model.string(), fault));
+                engine::RenderSystem::stop();
+                return 1;
+            }
+            measures = PlacementDefaults::of(*mesh);
+            if (!existing) {
+                // New fur and a new brush take sizes that suit the model.
+                const float spacing = measures.spacingFor(PlacementDefaults::DEFAULT_STRAND_COUNT);
+                if (spacing > 0.0f) {
+                    PlacementDefaults::apply(*groom->layers[0], spacing, measures.length(),
+                                             measures.widthFor(spacing));
+                    groom->painterProperties()->brushSize =
+                        measures.brushSize() * object->transform().lossyScale().x;
+                }
+            }
         }
         object->setActive(false);
         auto& renderer = object->addComponent<FurRenderer>();
@@ -604,6 +660,7 @@ int GroomEditor::run(const Options& options) {
 
         auto& editor = engine::GameObject::create("editor").addComponent<EditorController>();
         editor.creator = &creator;
+        editor.measures = measures;
         editor.camera = &camera;
         editor.disk = &SceneDisk::createDisk("BrushDisk");
         editor.disk->gameObject().setActive(true);

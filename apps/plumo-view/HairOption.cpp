@@ -1,10 +1,12 @@
 #include "HairOption.h"
 
+#include "PlumoGroomingTool/authoring/PainterUtils.h"
 #include "PlumoGroomingTool/hair/AlembicSetupHelper.h"
 #include "PlumoGroomingTool/hair/HairAssetFormat.h"
 #include "PlumoGroomingTool/hair/HairContainer.h"
 #include "PlumoGroomingTool/hair/HairCurveFile.h"
 #include "PlumoGroomingTool/hair/HairRenderer.h"
+#include "PlumoGroomingTool/runtime/AssetBinding.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 
@@ -36,6 +38,7 @@ std::optional<std::string> HairOption::load() {
             return "cannot load the hair " + file_ + ": " + curves.error();
         }
         loaded->curves = std::move(curves.value());
+        AlembicSetupHelper::fromGltfAxes(loaded->curves);
     } else {
         return "cannot load the hair " + file_ + ": " + stored.error();
     }
@@ -61,6 +64,10 @@ std::optional<std::string> HairOption::setUp(engine::GameObject& root) {
         container = helper.createHairContainer(loaded_->curves);
     } else if (container->isSkinned && target->getComponent<engine::SkinnedMeshRenderer>() == nullptr) {
         return "the hair asset " + file_ + " is bound to a skinned mesh; the model has none";
+    } else if (const auto mesh = PainterUtils::getMeshWithoutTransform(target)) {
+        if (const std::string fault = AssetBinding::hairFault(*container, *mesh); !fault.empty()) {
+            return "the hair asset " + file_ + " does not belong to the model: " + fault;
+        }
     }
     if (!container) {
         return "cannot import the hair " + file_ + " onto the model";

@@ -154,7 +154,7 @@ int show(const engine::GltfModel& model, int animation, const Options& options,
     }
     for (const auto& hook : hooks) {
         if (const auto error = hook->setUp(root)) {
-            std::cerr << "error: " << *error << "\n";
+            plumo::apps::printError(*error);
             return 1;
         }
     }
