@@ -729,4 +729,38 @@ TEST(PlumoGroomApp, FurOfAnotherModelIsRefusedByEveryTool) {
     }
 }
 
+TEST(PlumoGroomApp, AStrokeScriptSetsTheLayersRangesSoStrandsGrowPastTheirLongest) {
+    plumo::test::TempDir dir;
+    const auto model = dir.path() / "ball.gltf";
+    const auto fur = dir.path() / "ball.fur";
+    writeSphere(model);
+    ASSERT_EQ(runProgram("plumo-groom", {"place", model.string(), "-o", fur.string(), "--spacing", "0.105"})
+                  .exitCode,
+              0);
+    const auto strokes = dir.path() / "strokes.json";
+    std::ofstream(strokes) << R"([
+        {"layer": {"maxHeight": 6.0}},
+        {"brush": "HEIGHT", "radius": 0.8, "falloff": 0.0, "strength": 1.0, "intensity": 1.0,
+         "points": [[0.0, 0.0, 0.0], [0.0, 0.01, 0.0]]}
+    ])";
+    const auto groomed = runProgram("plumo-groom", {"groom", model.string(), fur.string(), strokes.string()});
+    ASSERT_EQ(groomed.exitCode, 0) << groomed.output;
+    PlumoGroomingTool::FurContainer asset;
+    ASSERT_TRUE(asset.loadFromFile(fur));
+    PlumoGroomingTool::GroomContainer groom;
+    ASSERT_TRUE(groom.loadFromFile(dir.path() / "ball.groom", asset));
+    EXPECT_FLOAT_EQ(groom.layers[0]->maxHeight, 6.0f);
+    for (const auto& strand : *asset.layerStrandsList[0]->layerHairStrands.get()) {
+        // Full height less at most a quarter at random.
+        ASSERT_GE(strand.scaleMatrix.y, 4.5f - 1e-3f);
+    }
+    for (const char* bad : {R"([{"layer": {"maxHeight": "long"}}])", R"([{"layer": {"height": 1}}])",
+                            R"([{"layer": {"maxWidth": -1}}])"}) {
+        std::ofstream(strokes) << bad;
+        const auto r = runProgram("plumo-groom", {"groom", model.string(), fur.string(), strokes.string()});
+        EXPECT_EQ(r.exitCode, 1) << bad;
+        EXPECT_NE(r.output.find("bad stroke script"), std::string::npos) << r.output;
+    }
+}
+
 } // namespace
