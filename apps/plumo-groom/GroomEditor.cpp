@@ -596,7 +596,7 @@ int GroomEditor::run(const Options& options) {
     auto started = engine::RenderSystem::start(
         {.headless = headless, .width = 1024, .height = 768, .title = "plumo-groom edit"});
     if (!started) {
-        std::cerr << "error: " << started.error << "\n";
+        plumo::apps::printError(started.error);
         return 1;
     }
     engine::ApplicationConfig config;

@@ -614,6 +614,22 @@ TEST(PlumoGroomApp, BadArgumentsAndFiles) {
     EXPECT_NE(info.output.find("Could not load the fur asset"), std::string::npos) << info.output;
     const auto view = runProgram("plumo-view", {junk.string(), "--fur", junk.string(), "--headless"});
     EXPECT_EQ(view.exitCode, 1);
+    // A file that is not what it says: one line of error, in the tools' words.
+    const auto broken = dir.path() / "broken.gltf";
+    std::ofstream(broken) << R"({"asset": )";
+    for (const auto& [program, args] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"plumo-view", {broken.string(), "--headless"}},
+             {"plumo-groom", {"place", broken.string(), "-o", (dir.path() / "b.fur").string()}},
+             {"plumo-groom", {"info", broken.string()}}}) {
+        SCOPED_TRACE(program + " " + args[0]);
+        const auto result = runProgram(program, args);
+        EXPECT_EQ(result.exitCode, 1);
+        const std::size_t error = result.output.find("error: ");
+        ASSERT_NE(error, std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find('\n', error), result.output.size() - 1) << "one line, the last: " << result.output;
+        EXPECT_EQ(result.output.find("json.exception"), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("Plumo error"), std::string::npos) << result.output;
+    }
 }
 
 TEST(PlumoGroomApp, DefaultPlacementFollowsTheModelsSize) {
