@@ -12,11 +12,13 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/SkinnedMeshRenderer.h"
+#include "engine/storage/AtomicFile.h"
 
 #include <cstring>
 #include <fmt/format.h>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <tiny_gltf.h>
 
 namespace {
@@ -249,17 +251,16 @@ int FurExport::run(const std::filesystem::path& modelPath, const std::filesystem
     model.scenes[0].nodes.push_back(static_cast<int>(model.nodes.size()));
     model.nodes.push_back(node);
 
+    // The whole file is made in memory (buffers embedded) and written atomically: a failed export leaves
+    // whatever was at the output path as it was.
     const bool binary = output.extension() == ".glb";
-    tinygltf::TinyGLTF writer;
-    const std::filesystem::path temporary = output.string() + ".tmp";
-    if (!writer.WriteGltfSceneToFile(&model, temporary.string(), true, true, !binary, binary)) {
-        printError("cannot write " + output.string());
+    std::ostringstream stream;
+    if (!tinygltf::TinyGLTF().WriteGltfSceneToStream(&model, stream, !binary, binary)) {
+        printError("cannot write " + output.string() + ": the fur mesh cannot be put in glTF");
         return 1;
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, output, error);
-    if (error) {
-        printError("cannot write " + output.string() + ": " + error.message());
+    if (const engine::Status written = engine::AtomicFile::write(output, stream.str()); !written) {
+        printError(written.error());
         return 1;
     }
     std::cout << "exported " << positions.size() << " vertices"

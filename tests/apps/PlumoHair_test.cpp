@@ -114,6 +114,29 @@ TEST_F(HairAppsTest, BadFilesExitWithStatus1AndBadArgumentsWith2) {
         EXPECT_EQ(runProgram("plumo-hair", args).exitCode, 2);
     }
     EXPECT_EQ(runProgram("plumo-hair", {"--help"}).exitCode, 0);
+
+    // Outputs that are no regular file, or in no folder, are refused and left alone.
+    const auto keep = dir.path() / "keep.plumohair";
+    std::ofstream(keep) << "the user's own file";
+    const auto link = dir.path() / "link.plumohair";
+    std::filesystem::create_symlink(keep, link);
+    for (const std::filesystem::path& output :
+         {std::filesystem::path("/dev/null"), link, dir.path() / "no folder" / "x.plumohair"}) {
+        const auto refused =
+            runProgram("plumo-hair", {"import", curves().string(), model().string(), "-o", output.string()});
+        EXPECT_EQ(refused.exitCode, 1) << refused.output;
+        EXPECT_NE(refused.output.find("cannot write"), std::string::npos) << refused.output;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::file_size(keep), std::string("the user's own file").size());
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "no folder"));
+    for (const char* width : {"nan", "inf", "1e39", "0"}) {
+        EXPECT_EQ(runProgram("plumo-hair", {"import", curves().string(), model().string(), "-o",
+                                            (dir.path() / "w.plumohair").string(), "--width", width})
+                      .exitCode,
+                  2)
+            << width;
+    }
 }
 
 /// A model whose only surface is a unit square at glTF x = 0.5 … 1.5 (y −0.5 … 0.5, z 0), as a .gltf with

@@ -626,7 +626,8 @@ TEST(PlumoGroomApp, BadArgumentsAndFiles) {
         EXPECT_EQ(result.exitCode, 1);
         const std::size_t error = result.output.find("error: ");
         ASSERT_NE(error, std::string::npos) << result.output;
-        EXPECT_EQ(result.output.find('\n', error), result.output.size() - 1) << "one line, the last: " << result.output;
+        EXPECT_EQ(result.output.find('\n', error), result.output.size() - 1)
+            << "one line, the last: " << result.output;
         EXPECT_EQ(result.output.find("json.exception"), std::string::npos) << result.output;
         EXPECT_EQ(result.output.find("Plumo error"), std::string::npos) << result.output;
     }
@@ -777,6 +778,34 @@ TEST(PlumoGroomApp, AStrokeScriptSetsTheLayersRangesSoStrandsGrowPastTheirLonges
         EXPECT_EQ(r.exitCode, 1) << bad;
         EXPECT_NE(r.output.find("bad stroke script"), std::string::npos) << r.output;
     }
+}
+
+TEST(PlumoGroomApp, APrimitiveRepeatedInItsMeshIsReadOnce) {
+    plumo::test::TempDir dir;
+    const auto model = dir.path() / "ball.gltf";
+    const auto repeated = dir.path() / "repeated.gltf";
+    const auto fur = dir.path() / "ball.fur";
+    writeSphere(model);
+    std::ifstream in(model);
+    nlohmann::json gltf = nlohmann::json::parse(in);
+    auto& primitives = gltf["meshes"][0]["primitives"];
+    const nlohmann::json primitive = primitives[0];
+    for (int copy = 1; copy < 1000; ++copy) {
+        primitives.push_back(primitive);
+    }
+    std::ofstream(repeated) << gltf.dump();
+    const auto once = engine::GltfLoader::load(model);
+    const auto thousand = engine::GltfLoader::load(repeated);
+    ASSERT_TRUE(once && thousand);
+    EXPECT_EQ(thousand->meshes.at(0).mesh->vertexCount(), once->meshes.at(0).mesh->vertexCount());
+    EXPECT_EQ(thousand->meshes.at(0).mesh->subMeshCount(), 1);
+    // The fur of the plain model is the fur of the repeated one.
+    ASSERT_EQ(runProgram("plumo-groom", {"place", model.string(), "-o", fur.string(), "--spacing", "0.105"})
+                  .exitCode,
+              0);
+    const auto info = runProgram("plumo-groom", {"info", fur.string(), repeated.string()});
+    EXPECT_EQ(info.exitCode, 0) << info.output;
+    EXPECT_NE(info.output.find("repeats 999 of its primitives exactly"), std::string::npos) << info.output;
 }
 
 } // namespace
