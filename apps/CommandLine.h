@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace plumo::apps {
 
@@ -61,9 +62,10 @@ public:
                                  : entry.level == engine::LogLevel::Warning ? "warning: "
                                                                             : "";
             std::cerr << prefix << text << "\n";
-            if (text.starts_with("Plumo automatically changed the Mesh index format to 32")) {
-                std::cerr << "  (nothing to do here: the fur is made all the same; exporting the model with "
-                             "32-bit indices silences this note)\n";
+            for (const auto& [opening, advice] : kAdvice) {
+                if (text.starts_with(opening)) {
+                    std::cerr << "  (" << advice << ")\n";
+                }
             }
         });
     }
@@ -75,6 +77,16 @@ public:
     ToolLog& operator=(const ToolLog&) = delete;
 
 private:
+    /// Library notes that name settings or objects of an editor these tools do not have, and what a user of
+    /// the tools can do instead.
+    static constexpr std::pair<std::string_view, std::string_view> kAdvice[] = {
+        {"Plumo automatically changed the Mesh index format to 32",
+         "nothing to do here: the fur is made all the same; exporting the model with 32-bit indices silences "
+         "this note"},
+        {"Please assign all collider slots", "the tools draw fur without colliders: nothing to do here"},
+        {"The Alembic object dit not contain any curves", "the curve file holds no strands"},
+    };
+
     int sink_ = 0;
 };
 

@@ -197,6 +197,10 @@ TEST(PlumoGroomApp, PlaceGroomAndViewShowsFurOnlyWhereTheMaskAllowsIt) {
     EXPECT_NE(placed.output.find("placing: 100%\n"), std::string::npos) << placed.output;
     EXPECT_EQ(placed.output.find('\r'), std::string::npos);
     EXPECT_NE(placed.output.find("Completed calculating strands/cards. Final count: "), std::string::npos);
+    // The library's note about an editor's import settings comes with what a user of the tools can do.
+    const std::size_t note = placed.output.find("Please change the import settings");
+    ASSERT_NE(note, std::string::npos) << placed.output;
+    EXPECT_NE(placed.output.find("(nothing to do here", note), std::string::npos) << placed.output;
 
     // A stroke whose brush reaches every strand and a flood that raises every strand, then undo of the flood.
     const auto strokes = dir.path() / "strokes.json";
