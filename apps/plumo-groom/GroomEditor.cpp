@@ -672,6 +672,17 @@ int GroomEditor::run(const Options& options) {
             editor.center = source->bounds().center;
             editor.radius = std::max(glm::length(source->bounds().extents), 1e-3f);
         }
+        // A stored brush made for a model of another size (a ring wider than the model, or a dot) starts at
+        // the size that suits this one.
+        PainterProperties& brush = *creator.painterProperties;
+        if (!(brush.brushSize >= editor.radius * 0.005f && brush.brushSize <= editor.radius)) {
+            const float suited = measures.brushSize() * object->transform().lossyScale().x;
+            engine::Log::info(
+                fmt::format("The brush size {:.4g} does not suit a model of radius {:.4g}; the brush "
+                            "starts at {:.4g}.",
+                            brush.brushSize, editor.radius, suited));
+            brush.brushSize = suited;
+        }
         camera.nearClipPlane = editor.radius * 0.05f;
         camera.farClipPlane = editor.radius * 10.0f;
 

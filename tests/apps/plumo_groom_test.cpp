@@ -512,6 +512,34 @@ TEST(PlumoGroomEditor, SavesFromItsSaveButtonAndCtrlSAndTheStrokeIsThereAfterRel
     }
 }
 
+TEST(PlumoGroomEditor, ABrushStoredForAModelOfAnotherSizeStartsAtOneThatSuitsThisOne) {
+    plumo::test::TempDir dir;
+    const auto model = dir.path() / "small.gltf";
+    const auto fur = dir.path() / "small.fur";
+    const auto groomPath = dir.path() / "small.groom";
+    writeSphere(model, false, 0.005f);
+    ASSERT_EQ(runProgram("plumo-groom", {"place", model.string(), "-o", fur.string()}).exitCode, 0);
+    {
+        PlumoGroomingTool::FurContainer asset;
+        ASSERT_TRUE(asset.loadFromFile(fur));
+        PlumoGroomingTool::GroomContainer groom;
+        ASSERT_TRUE(groom.loadFromFile(groomPath, asset));
+        groom.painterProperties()->brushSize = 0.1f; // twenty times the ball's radius
+        ASSERT_TRUE(groom.saveToFile(groomPath, asset));
+    }
+    const auto replay = dir.path() / "replay.json";
+    std::ofstream(replay) << R"([{"frame": 5, "save": true}, {"frame": 7, "quit": true}])";
+    const auto edited = runProgram("plumo-groom", {"edit", model.string(), fur.string(), "--headless",
+                                                   "--replay", replay.string(), "--frames", "100"});
+    ASSERT_EQ(edited.exitCode, 0) << edited.output;
+    EXPECT_NE(edited.output.find("The brush size 0.1 does not suit"), std::string::npos) << edited.output;
+    PlumoGroomingTool::FurContainer asset;
+    ASSERT_TRUE(asset.loadFromFile(fur));
+    PlumoGroomingTool::GroomContainer groom;
+    ASSERT_TRUE(groom.loadFromFile(groomPath, asset));
+    EXPECT_NEAR(groom.painterProperties()->brushSize, 0.06f * 0.01f, 1e-5f);
+}
+
 TEST(PlumoGroomEditor, OrbitsByDragAndWheelAndPreviewsStrandsThatAreNotSaved) {
     plumo::test::TempDir dir;
     const auto model = dir.path() / "ball.gltf";
