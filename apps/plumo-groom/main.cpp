@@ -42,8 +42,9 @@ constexpr int kFileError = 1;
 constexpr float kFrameStep = 0.05f;
 /// Wall-clock seconds after which a placement that has not finished is given up.
 constexpr double kPlacementTimeLimit = 600.0;
-/// Most strands a placement may aim for: beyond it the fur is too heavy to draw or store.
-constexpr float kMostStrands = 2'000'000.0f;
+/// Most strands a placement may aim for: beyond it the fur is too heavy to draw or store (about 4 kB of
+/// memory a strand to place or to draw).
+constexpr float kMostStrands = 500'000.0f;
 
 /// A loaded model with fur tools on its first mesh object.
 struct Session {
@@ -400,7 +401,7 @@ int main(int argc, char** argv) {
     placeCommand
         ->add_option("--strands", placing.strands,
                      "About how many strands to place when no --spacing is given")
-        ->check(finiteRange(1.0, 2'000'000.0))
+        ->check(finiteRange(1.0, 500'000.0))
         ->capture_default_str();
     placeCommand
         ->add_option("--spacing", placing.spacing,

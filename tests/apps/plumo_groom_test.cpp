@@ -713,6 +713,11 @@ TEST(PlumoGroomApp, RefusesOptionValuesAndOutputPathsItCannotUse) {
         EXPECT_FALSE(std::filesystem::exists(o));
     }
     EXPECT_EQ(runProgram("plumo-hair", {"import", "c.hair", m, "-o", o, "--width", "nan"}).exitCode, 2);
+    // A spacing that would place millions of strands says so instead of working for minutes.
+    const auto dense = runProgram("plumo-groom", {"place", m, "-o", o, "--spacing", "1e-5"});
+    EXPECT_EQ(dense.exitCode, 1) << dense.output;
+    EXPECT_NE(dense.output.find("give a larger --spacing"), std::string::npos) << dense.output;
+    EXPECT_FALSE(std::filesystem::exists(o));
 
     ASSERT_EQ(runProgram("plumo-groom", {"place", m, "-o", fur.string(), "--spacing", "0.105"}).exitCode, 0);
     const auto keep = dir.path() / "keep.fur";
