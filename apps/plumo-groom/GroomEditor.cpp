@@ -192,6 +192,12 @@ public:
             engine::Application::current()->runFrames(2);
         }
         FurCreatorExtensions::finalizeGroom(*creator, [] { engine::Application::current()->runFrames(1); });
+        if (const auto fault = plumo::apps::outputFault(furPath)) {
+            notice = *fault;
+            status = 1;
+            engine::Log::error(notice);
+            return;
+        }
         const engine::Status saved = FurCreatorExtensions::saveFurContainer(*creator, furPath);
         notice = saved ? fmt::format("Saved {}", furPath.string()) : saved.error();
         if (!saved) {
@@ -567,6 +573,13 @@ std::optional<std::multimap<int, nlohmann::json>> readReplay(const std::filesyst
 } // namespace
 
 int GroomEditor::run(const Options& options) {
+    // Where the edits will be saved is checked before any editing, so no work is done that cannot be kept.
+    for (const auto& target : {options.fur, FurCreatorExtensions::groomPathFor(options.fur)}) {
+        if (const auto fault = plumo::apps::outputFault(target)) {
+            plumo::apps::printError(*fault);
+            return 1;
+        }
+    }
     auto replay = readReplay(options.replay);
     if (!replay) {
         return 1;

@@ -737,7 +737,8 @@ TEST(PlumoGroomApp, RefusesOptionValuesAndOutputPathsItCannotUse) {
         for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
                  {"place", m, "-o", target.path.string()},
                  {"export", m, fur.string(), "-o", target.path.string()},
-                 {"groom", m, fur.string(), script.string(), "-o", target.path.string()}}) {
+                 {"groom", m, fur.string(), script.string(), "-o", target.path.string()},
+                 {"edit", m, target.path.string(), "--headless", "--frames", "1"}}) {
             SCOPED_TRACE(args[0]);
             const auto r = runProgram("plumo-groom", args);
             EXPECT_EQ(r.exitCode, 1) << r.output;
