@@ -98,7 +98,7 @@ public:
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
     ~Progress() {
-        if (terminal_ && shown_ >= 0) {
+        if (terminal_ && shown_ >= 0 && shown_ < 100) {
             std::cerr << "\n";
         }
     }
@@ -117,7 +117,7 @@ public:
         const int filled = percent * kWidth / 100;
         std::cerr << "\rplacing [" << std::string(static_cast<std::size_t>(filled), '#')
                   << std::string(static_cast<std::size_t>(kWidth - filled), ' ') << "] " << percent << "%"
-                  << std::flush;
+                  << (percent == 100 ? "\n" : "") << std::flush;
     }
 
     /// The last share shown (0 … 1).
