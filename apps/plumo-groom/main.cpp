@@ -429,7 +429,11 @@ int main(int argc, char** argv) {
 
     std::string fur;
     std::string script;
-    CLI::App* groomCommand = cli.add_subcommand("groom", "Apply a JSON list of brush strokes and floods");
+    CLI::App* groomCommand = cli.add_subcommand(
+        "groom",
+        "Apply a JSON list of brush strokes and floods. Stroke points and radii are in world units (the "
+        "model as its file places it); \"intensity\" 0 … 1 spans the layer's strand ranges, which a "
+        "{\"layer\": {\"maxHeight\": H}} step sets");
     groomCommand->add_option("model", model, "The .gltf or .glb model the fur was placed on")->required();
     groomCommand->add_option("fur", fur, "The fur asset (its .groom beside it)")->required();
     groomCommand->add_option("strokes", script, "JSON list of strokes, floods, undo and redo steps")
