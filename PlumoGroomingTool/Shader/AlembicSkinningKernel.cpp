@@ -8,7 +8,6 @@
 #include "engine/math/Geometry.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace PlumoGroomingTool {
 
@@ -55,7 +54,22 @@ void AlembicSkinningKernel::bind(engine::KernelBindings& bindings) {
     const std::size_t points =
         std::min({nonNegative(bindings.getInt(HairProperty::MAX_X)), curve_.size(), points_.size()});
     strands_ = strandPoints_ > 0 ? points / strandPoints_ : 0;
-    triangles_ = std::min(nonNegative(bindings.getInt(HairProperty::MAX_Y)), indices_.size()) / 3;
+    const std::size_t triangles =
+        std::min(nonNegative(bindings.getInt(HairProperty::MAX_Y)), indices_.size()) / 3;
+    std::vector<glm::vec3> corners;
+    gridTriangles_.clear();
+    for (std::size_t triangle = 0; triangle < triangles; ++triangle) {
+        const std::uint32_t* index = &indices_[3 * triangle];
+        if (index[0] >= sourceMesh_.size() || index[1] >= sourceMesh_.size() ||
+            index[2] >= sourceMesh_.size()) {
+            continue;
+        }
+        for (int corner = 0; corner < 3; ++corner) {
+            corners.emplace_back(localToWorld_ * glm::vec4(sourceMesh_[index[corner]].sourceVertex, 1.0f));
+        }
+        gridTriangles_.push_back(triangle);
+    }
+    grid_.emplace(std::move(corners));
 }
 
 void AlembicSkinningKernel::execute(const engine::KernelThread& thread) const {
@@ -65,38 +79,19 @@ void AlembicSkinningKernel::execute(const engine::KernelThread& thread) const {
     }
     const std::size_t first = strand * strandPoints_;
     const glm::vec3 root = curve_[first];
-    float best = std::numeric_limits<float>::infinity();
-    glm::vec3 corners(0.0f);
-    glm::vec3 barycentric(1.0f, 0.0f, 0.0f);
-    bool found = false;
-    for (std::size_t triangle = 0; triangle < triangles_; ++triangle) {
-        glm::vec3 world[3];
-        glm::vec3 indices;
-        bool inside = true;
-        for (int corner = 0; corner < 3; ++corner) {
-            const std::uint32_t index = indices_[3 * triangle + static_cast<std::size_t>(corner)];
-            inside = inside && index < sourceMesh_.size();
-            if (!inside) {
-                break;
-            }
-            indices[corner] = static_cast<float>(index);
-            world[corner] = glm::vec3(localToWorld_ * glm::vec4(sourceMesh_[index].sourceVertex, 1.0f));
-        }
-        if (!inside) {
-            continue;
-        }
-        const glm::vec3 nearest = engine::closestPointOnTriangle(root, world[0], world[1], world[2]);
-        const float distance = glm::dot(nearest - root, nearest - root);
-        if (distance < best) {
-            best = distance;
-            corners = indices;
-            barycentric = barycentricOf(nearest, world[0], world[1], world[2]);
-            found = true;
-        }
-    }
-    if (!found) {
+    const std::optional<TriangleGrid::Hit> hit = grid_ ? grid_->nearest(root) : std::nullopt;
+    if (!hit) {
         return;
     }
+    const std::size_t triangle = gridTriangles_[hit->triangle];
+    glm::vec3 corners(0.0f);
+    glm::vec3 world[3];
+    for (int corner = 0; corner < 3; ++corner) {
+        const std::uint32_t index = indices_[3 * triangle + static_cast<std::size_t>(corner)];
+        corners[corner] = static_cast<float>(index);
+        world[corner] = glm::vec3(localToWorld_ * glm::vec4(sourceMesh_[index].sourceVertex, 1.0f));
+    }
+    const glm::vec3 barycentric = barycentricOf(hit->point, world[0], world[1], world[2]);
     const HairSurfaceFrame surface =
         HairSurfaceFrame::at(sourceMesh_, corners, barycentric, localToWorld_, normalMatrix_);
     glm::vec2 uv(0.0f);

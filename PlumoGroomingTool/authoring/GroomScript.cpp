@@ -6,6 +6,7 @@
 #include "engine/assets/JsonLimits.h"
 #include "engine/storage/AtomicFile.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -44,6 +45,30 @@ float number(const nlohmann::json& step, const char* key, float fallback) {
     return step[key].get<float>();
 }
 
+/// Sets the active layer's strand ranges from a "layer" record. Throws with a message for a malformed one.
+void setLayerRanges(FurCreator& creator, const nlohmann::json& ranges) {
+    const auto layer = creator.groomContainer->getActiveLayer();
+    if (!ranges.is_object() || !layer) {
+        throw std::runtime_error("\"layer\" is not a record of strand ranges");
+    }
+    for (const auto& [key, value] : ranges.items()) {
+        float* target = key == "minHeight"   ? &layer->minHeight
+                        : key == "maxHeight" ? &layer->maxHeight
+                        : key == "minWidth"  ? &layer->minWidth
+                        : key == "maxWidth"  ? &layer->maxWidth
+                                             : nullptr;
+        if (target == nullptr) {
+            throw std::runtime_error("\"layer\" has the unknown range \"" + key + "\"");
+        }
+        if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0.0 ||
+            value.get<double>() > 1e30) {
+            throw std::runtime_error("\"" + key + "\" is not a finite number of 0 or more");
+        }
+        *target = value.get<float>();
+    }
+    creator.UpdateRuntimeLayerEdit(creator.groomContainer->activeLayerIndex);
+}
+
 /// Applies one step. Throws with a message for a malformed step.
 void applyStep(FurCreator& creator, const std::function<void()>& runFrame, const nlohmann::json& step) {
     PainterProperties& brush = *creator.painterProperties;
@@ -63,6 +88,11 @@ void applyStep(FurCreator& creator, const std::function<void()>& runFrame, const
             runFrame();
             runFrame();
         }
+        return;
+    }
+    if (step.contains("layer")) {
+        setLayerRanges(creator, step["layer"]);
+        runFrame();
         return;
     }
     const auto kind = brushKind(step.value("brush", nlohmann::json(brush.type)));

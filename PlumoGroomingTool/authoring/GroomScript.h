@@ -19,6 +19,9 @@ class FurCreator;
 /// "falloff", "intensity", "normal" (only surfaces facing it are painted) and "color"; a flood is
 /// `{"brush": KIND, "flood": true}` with the same values; `{"undo": true}` and `{"redo": true}` step
 /// through the history. KIND is a `PaintType` name ("HEIGHT", "DIRECTION_ROOT", ...) or its number.
+/// `{"layer": {"maxHeight": H, ...}}` sets the active layer's strand ranges ("minHeight", "maxHeight",
+/// "minWidth", "maxWidth", finite and 0 or more): a height or width brush paints within them, so this is
+/// how strands grow longer than the layer's longest.
 class GroomScript {
 public:
     /// Largest stroke script file read, in bytes.

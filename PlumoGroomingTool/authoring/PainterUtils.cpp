@@ -3,6 +3,7 @@
 #include "engine/core/Find.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 
@@ -68,15 +69,23 @@ engine::GameObject* PainterUtils::findExistingFurObject(const std::string& furOb
 }
 
 engine::GameObject* PainterUtils::findMeshObject(engine::GameObject& root) {
-    if (getMeshWithoutTransform(&root)) {
-        return &root;
-    }
-    for (engine::Transform* child : root.transform().children()) {
-        if (engine::GameObject* found = findMeshObject(child->gameObject())) {
-            return found;
+    engine::GameObject* largest = nullptr;
+    float largestSpan = -1.0f;
+    const auto visit = [&](auto& self, engine::GameObject& object) -> void {
+        if (const auto mesh = getMeshWithoutTransform(&object)) {
+            const engine::Bounds world = mesh->bounds().transformed(object.transform().localToWorldMatrix());
+            const float span = glm::length(world.size());
+            if (span > largestSpan) {
+                largest = &object;
+                largestSpan = span;
+            }
         }
-    }
-    return nullptr;
+        for (engine::Transform* child : object.transform().children()) {
+            self(self, child->gameObject());
+        }
+    };
+    visit(visit, root);
+    return largest;
 }
 
 } // namespace PlumoGroomingTool

@@ -23,7 +23,9 @@ public:
     /// from an active object named like its first part. Null when there is none.
     static engine::GameObject* findExistingFurObject(const std::string& furObjectName,
                                                      const engine::Transform* parent);
-    /// The first object at or below `root` (depth first) that has a mesh `getMeshWithoutTransform` returns.
+    /// The object at or below `root` with a mesh `getMeshWithoutTransform` returns that spans the most of the
+    /// scene (the longest diagonal of the mesh's bounds in world space; the first, depth first, of equals):
+    /// the body of a model made of parts, the only mesh of most.
     static engine::GameObject* findMeshObject(engine::GameObject& root);
 };
 

@@ -30,7 +30,10 @@ PointsOnMeshJob::~PointsOnMeshJob() {
 
 void PointsOnMeshJob::start() {
     setupValues();
-    thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    thread_ = std::jthread([this](std::stop_token stop) {
+        stop_ = std::move(stop);
+        execute();
+    });
 }
 
 void PointsOnMeshJob::cancel() {
@@ -40,7 +43,8 @@ void PointsOnMeshJob::cancel() {
     }
 }
 
-void PointsOnMeshJob::run(const std::stop_token& stop) {
+void PointsOnMeshJob::execute() {
+    const std::stop_token& stop = stop_;
     try {
         usableExistingGrooms_ = hasExistingGroom();
         addExistingPointsToGrid();

@@ -106,7 +106,8 @@ public:
     void cancel();
     /// The copies, the grid and the mask pixels (main thread).
     void setupValues();
-    /// The whole scatter (the worker runs it).
+    /// The whole scatter: the worker `start()` makes runs it, and `cancel()` stops it there. Called directly
+    /// after `setupValues()`, it scatters on the caller's thread and cannot be cancelled.
     void execute();
 
     /// trunc(max(longest edge × 0.5 / spacing, 2)).
@@ -148,13 +149,14 @@ private:
     void forEachNear(const Grid<T>& grid, const glm::vec3& p, int radius, Visit&& visit) const;
     /// The red value of the mask pixel under `uv`.
     int maskRed(const glm::vec2& uv) const;
-    void run(const std::stop_token& stop);
 
     int cells_ = 10;
     glm::vec3 boundsSize_{0.0f};
     Grid<PointAndIndex> newPointsOnGrid_;
     Grid<GroomAndPosition> existingPointsOnGrid_;
     bool usableExistingGrooms_ = false;
+    /// The worker's stop request; one that is never requested when `execute()` is called directly.
+    std::stop_token stop_;
     std::jthread thread_;
 };
 

@@ -4,6 +4,7 @@
 #include "engine/core/Ref.h"
 
 #include <memory>
+#include <utility>
 
 namespace engine {
 class GameObject;
@@ -33,6 +34,13 @@ public:
     /// `root` included) with a skinned mesh renderer, else the first with a mesh filter and a renderer; null
     /// when there is none.
     static engine::GameObject* findImportTarget(engine::GameObject& root);
+    /// Curves given in a glTF model's own axes (as modelling programs write them) in the engine's axes,
+    /// whose x is mirrored: a curve at +x on the model stays at +x on it.
+    static void fromGltfAxes(HairCurves& curves);
+    /// How many strand roots of `curves` (world space) lie farther than `limit` from the surface of
+    /// `object`'s mesh, and the largest such distance.
+    static std::pair<int, float> rootsFarFromSurface(const HairCurves& curves,
+                                                     const engine::GameObject& object, float limit);
 };
 
 } // namespace PlumoGroomingTool

@@ -158,7 +158,7 @@ std::shared_ptr<HairContainer> HairContainer::createFromAlembicAndSkin(std::span
     shader->setInt(HairProperty::MAX_Y, mesh.indexCount());
     shader->setBuffer(kernel, HairProperty::UV_BUFFER, uvs);
     const int strands = static_cast<int>(count) / strandPointsCount;
-    shader->dispatch(kernel, numGroups(strands, 16), numGroups(mesh.indexCount() / 3, 16), 1);
+    shader->dispatch(kernel, numGroups(strands, 16), 1, 1);
 
     auto container = std::make_shared<HairContainer>();
     for (const HairStrandPointStruct& record : points.getData<HairStrandPointStruct>()) {

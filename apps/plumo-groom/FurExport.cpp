@@ -1,20 +1,24 @@
 #include "FurExport.h"
 
 #include "PlumoGroomingTool/authoring/PainterUtils.h"
+#include "PlumoGroomingTool/runtime/AssetBinding.h"
 #include "PlumoGroomingTool/runtime/FurContainer.h"
 #include "PlumoGroomingTool/runtime/FurMeshCreator.h"
 #include "PlumoGroomingTool/runtime/FurRenderer.h"
+#include "apps/CommandLine.h"
 #include "engine/assets/GltfLoader.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/SkinnedMeshRenderer.h"
+#include "engine/storage/AtomicFile.h"
 
 #include <cstring>
 #include <fmt/format.h>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <tiny_gltf.h>
 
 namespace {
@@ -122,22 +126,34 @@ int addSkin(tinygltf::Model& model, const engine::SkinnedMeshRenderer& renderer,
 
 int FurExport::run(const std::filesystem::path& modelPath, const std::filesystem::path& furPath,
                    const std::filesystem::path& output) {
+    using plumo::apps::printError;
+    if (const auto fault = plumo::apps::outputFault(output)) {
+        printError(*fault);
+        return 1;
+    }
     engine::Application app({.headless = true, .fixedFrameStep = 1.0f / 60.0f});
     auto loaded = engine::GltfLoader::load(modelPath);
     if (!loaded) {
-        std::cerr << "error: cannot load " << modelPath.string() << ": " << loaded.error() << "\n";
+        printError(fmt::format("cannot load {}: {}", modelPath.string(), loaded.error()));
         return 1;
     }
     auto fur = std::make_shared<FurContainer>();
     if (const engine::Status status = fur->loadFromFile(furPath); !status) {
-        std::cerr << "error: " << status.error() << "\n";
+        printError(status.error());
         return 1;
     }
     engine::GameObject& modelRoot = loaded->instantiate();
     engine::GameObject* object = PainterUtils::findMeshObject(modelRoot);
     if (object == nullptr) {
-        std::cerr << "error: " << modelPath.string() << " has no mesh the fur belongs to\n";
+        printError(modelPath.string() + " has no mesh the fur belongs to");
         return 1;
+    }
+    if (const auto mesh = PainterUtils::getMeshWithoutTransform(object)) {
+        if (const std::string fault = AssetBinding::furFault(*fur, *mesh); !fault.empty()) {
+            printError(fmt::format("the fur of {} does not belong to {}: {}", furPath.string(),
+                                   modelPath.string(), fault));
+            return 1;
+        }
     }
     engine::GameObject::create("Main Camera").addComponent<engine::Camera>();
     object->setActive(false);
@@ -149,7 +165,7 @@ int FurExport::run(const std::filesystem::path& modelPath, const std::filesystem
     const auto mesh = FurMeshCreator::createProceduralMesh(renderer.renderersController);
     const auto source = PainterUtils::getMeshWithoutTransform(object);
     if (!mesh || !source || mesh->vertexCount() == 0) {
-        std::cerr << "error: the fur of " << furPath.string() << " has nothing to export\n";
+        printError("the fur of " + furPath.string() + " has nothing to export");
         return 1;
     }
     const std::vector<engine::BoneWeight> weights = FurMeshCreator::createBoneWeights(*fur, *source, *mesh);
@@ -235,17 +251,16 @@ int FurExport::run(const std::filesystem::path& modelPath, const std::filesystem
     model.scenes[0].nodes.push_back(static_cast<int>(model.nodes.size()));
     model.nodes.push_back(node);
 
+    // The whole file is made in memory (buffers embedded) and written atomically: a failed export leaves
+    // whatever was at the output path as it was.
     const bool binary = output.extension() == ".glb";
-    tinygltf::TinyGLTF writer;
-    const std::filesystem::path temporary = output.string() + ".tmp";
-    if (!writer.WriteGltfSceneToFile(&model, temporary.string(), true, true, !binary, binary)) {
-        std::cerr << "error: cannot write " << output.string() << "\n";
+    std::ostringstream stream;
+    if (!tinygltf::TinyGLTF().WriteGltfSceneToStream(&model, stream, !binary, binary)) {
+        printError("cannot write " + output.string() + ": the fur mesh cannot be put in glTF");
         return 1;
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, output, error);
-    if (error) {
-        std::cerr << "error: cannot write " << output.string() << ": " << error.message() << "\n";
+    if (const engine::Status written = engine::AtomicFile::write(output, stream.str()); !written) {
+        printError(written.error());
         return 1;
     }
     std::cout << "exported " << positions.size() << " vertices"

@@ -5,10 +5,13 @@
 #include "PlumoGroomingTool/authoring/FurCreatorExtensions.h"
 #include "PlumoGroomingTool/authoring/PaintType.h"
 #include "PlumoGroomingTool/authoring/PainterUtils.h"
+#include "PlumoGroomingTool/authoring/PlacementDefaults.h"
 #include "PlumoGroomingTool/authoring/SceneDisk.h"
+#include "PlumoGroomingTool/runtime/AssetBinding.h"
 #include "PlumoGroomingTool/runtime/FurContainer.h"
 #include "PlumoGroomingTool/runtime/FurRenderer.h"
 #include "PlumoGroomingTool/runtime/MeshBaker.h"
+#include "apps/CommandLine.h"
 #include "engine/assets/GltfLoader.h"
 #include "engine/assets/JsonLimits.h"
 #include "engine/core/Application.h"
@@ -101,6 +104,8 @@ public:
     float pitch = 20.0f;
     /// Camera distance as a multiple of the standard one (wheel steps zoom by 10 % each).
     float zoom = 1.0f;
+    /// The model's measures: the layer sliders' ranges follow its size.
+    PlacementDefaults measures;
     /// While set, a click on the model adds one preview strand there instead of painting.
     bool previewing = false;
     std::filesystem::path furPath;
@@ -111,6 +116,11 @@ public:
 
     void update() override {
         handleReplay();
+        // Saving runs frames of its own, so it waits for the start of a frame, outside the panels' frame.
+        if (saveRequested_) {
+            saveRequested_ = false;
+            save();
+        }
         feedImGui();
         ImGui::NewFrame();
         drawPanels();
@@ -174,12 +184,22 @@ public:
         }
     }
 
+    /// Saves at the start of the next frame (the panels and keys ask from inside a frame).
+    void requestSave() { saveRequested_ = true; }
+
+    /// Writes the fur and groom assets; runs frames, so it is never called while the panels are drawn.
     void save() {
         if (clearPreviews()) {
             // The strands are drawn again without the previews before they are read back.
             engine::Application::current()->runFrames(2);
         }
         FurCreatorExtensions::finalizeGroom(*creator, [] { engine::Application::current()->runFrames(1); });
+        if (const auto fault = plumo::apps::outputFault(furPath)) {
+            notice = *fault;
+            status = 1;
+            engine::Log::error(notice);
+            return;
+        }
         const engine::Status saved = FurCreatorExtensions::saveFurContainer(*creator, furPath);
         notice = saved ? fmt::format("Saved {}", furPath.string()) : saved.error();
         if (!saved) {
@@ -227,6 +247,8 @@ private:
                 undo();
             } else if (e.value("key", "") == "ctrl+y") {
                 redo();
+            } else if (e.value("key", "") == "ctrl+s") {
+                requestSave();
             } else if (e.contains("screenshot")) {
                 screenshots_.push_back(e["screenshot"].get<std::string>());
             } else if (e.value("save", false)) {
@@ -271,7 +293,7 @@ private:
             redo();
         }
         if (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_S)) {
-            save();
+            requestSave();
         }
         const float step = 90.0f * engine::Time::unscaledDeltaTime();
         yaw += ImGui::IsKeyDown(ImGui::GetKeyIndex(ImGuiKey_LeftArrow))    ? -step
@@ -397,8 +419,26 @@ private:
         ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
         ImGui::SetNextWindowSize(ImVec2(300, 330), ImGuiCond_FirstUseEver);
         ImGui::Begin("Brush");
+        // Saving and the history come first, where the panel's scrolling never hides them.
+        if (ImGui::Button("Save (Ctrl+S)")) {
+            requestSave();
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Undo")) {
+            undo();
+        }
+        if (ImGui::IsItemHovered()) {
+            ImGui::SetTooltip("Ctrl+Z");
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Redo")) {
+            redo();
+        }
+        if (ImGui::IsItemHovered()) {
+            ImGui::SetTooltip("Ctrl+Y");
+        }
         ImGui::Combo("kind", &brush.type, PAINT_TYPE_NAMES.data(), PAINT_TYPE_COUNT);
-        ImGui::SliderFloat("size", &brush.brushSize, 0.005f, 1.0f);
+        ImGui::SliderFloat("size", &brush.brushSize, radius * 0.005f, radius, "%.4g");
         ImGui::SliderFloat("opacity", &brush.brushOpacity, 0.0f, 1.0f);
         ImGui::SliderFloat("falloff", &brush.brushFalloff, 0.0f, 1.0f);
         ImGui::SliderFloat("intensity", &brush.painterMagnitudeIntensity, 0.0f, 1.0f);
@@ -414,16 +454,6 @@ private:
             creator->undoRecorder.appendUndo(&groom);
             creator->flood();
             creator->copyBuffersToNative();
-        }
-        if (ImGui::Button("Undo (Ctrl+Z)")) {
-            undo();
-        }
-        ImGui::SameLine();
-        if (ImGui::Button("Redo (Ctrl+Y)")) {
-            redo();
-        }
-        if (ImGui::Button("Save (Ctrl+S)")) {
-            save();
         }
         ImGui::SliderFloat("yaw", &yaw, -180.0f, 180.0f);
         ImGui::SliderFloat("pitch", &pitch, -85.0f, 85.0f);
@@ -469,9 +499,21 @@ private:
                 creator->deleteLayer(groom.activeLayerIndex);
             }
             if (const auto layer = groom.getActiveLayer()) {
-                ImGui::SliderFloat("spacing", &layer->distanceBetweenStrands, 0.002f, 0.05f, "%.4f");
-                if (ImGui::SliderFloat("max height", &layer->maxHeight, 0.1f, 4.0f) |
-                    ImGui::SliderFloat("max width", &layer->maxWidth, 0.001f, 0.2f)) {
+                // Ranges around the sizes that suit the model, from about 500 to 200,000 strands.
+                const float spacing = measures.spacingFor(PlacementDefaults::DEFAULT_STRAND_COUNT);
+                const float length = measures.length();
+                constexpr ImGuiSliderFlags kLog = ImGuiSliderFlags_Logarithmic;
+                ImGui::SliderFloat("spacing", &layer->distanceBetweenStrands,
+                                   PlacementDefaults::authoredSpacing(measures.spacingFor(200000.0f)),
+                                   PlacementDefaults::authoredSpacing(measures.spacingFor(500.0f)), "%.4g",
+                                   kLog);
+                if (ImGui::SliderFloat("max height", &layer->maxHeight,
+                                       PlacementDefaults::maxHeightFor(length * 0.1f),
+                                       PlacementDefaults::maxHeightFor(length * 5.0f), "%.4g", kLog) |
+                    ImGui::SliderFloat("max width", &layer->maxWidth,
+                                       PlacementDefaults::maxWidthFor(measures.widthFor(spacing) * 0.1f),
+                                       PlacementDefaults::maxWidthFor(measures.widthFor(spacing) * 5.0f),
+                                       "%.4g", kLog)) {
                     creator->UpdateRuntimeLayerEdit(groom.activeLayerIndex);
                 }
                 if (ImGui::Button("Re-scatter")) {
@@ -504,6 +546,7 @@ private:
     glm::vec3 strokeStart_{0.0f};
     glm::vec3 previous_{0.0f};
     bool stroking_ = false;
+    bool saveRequested_ = false;
     std::vector<std::string> screenshots_;
     std::vector<std::string> pendingShots_;
 };
@@ -528,7 +571,7 @@ std::optional<std::multimap<int, nlohmann::json>> readReplay(const std::filesyst
             events.emplace(e.at("frame").get<int>(), e);
         }
     } catch (const std::exception& error) {
-        std::cerr << "error: cannot read the replay " << file.string() << ": " << error.what() << "\n";
+        plumo::apps::printError(fmt::format("cannot read the replay {}: {}", file.string(), error.what()));
         return std::nullopt;
     }
     return events;
@@ -537,13 +580,20 @@ std::optional<std::multimap<int, nlohmann::json>> readReplay(const std::filesyst
 } // namespace
 
 int GroomEditor::run(const Options& options) {
+    // Where the edits will be saved is checked before any editing, so no work is done that cannot be kept.
+    for (const auto& target : {options.fur, FurCreatorExtensions::groomPathFor(options.fur)}) {
+        if (const auto fault = plumo::apps::outputFault(target)) {
+            plumo::apps::printError(*fault);
+            return 1;
+        }
+    }
     auto replay = readReplay(options.replay);
     if (!replay) {
         return 1;
     }
     auto model = engine::GltfLoader::load(options.model);
     if (!model) {
-        std::cerr << "error: cannot load " << options.model.string() << ": " << model.error() << "\n";
+        plumo::apps::printError(fmt::format("cannot load {}: {}", options.model.string(), model.error()));
         return 1;
     }
     auto fur = std::make_shared<FurContainer>();
@@ -551,24 +601,22 @@ int GroomEditor::run(const Options& options) {
     const bool existing = std::filesystem::exists(options.fur);
     if (existing) {
         if (const engine::Status status = fur->loadFromFile(options.fur); !status) {
-            std::cerr << "error: " << status.error() << "\n";
+            plumo::apps::printError(status.error());
             return 1;
         }
         if (const engine::Status status =
                 groom->loadFromFile(FurCreatorExtensions::groomPathFor(options.fur), *fur);
             !status) {
-            std::cerr << "error: " << status.error() << "\n";
+            plumo::apps::printError(status.error());
             return 1;
         }
-    } else {
-        groom->layers[0]->distanceBetweenStrands = 0.004f;
     }
 
     bool headless = options.headless || !engine::RenderSystem::hasDisplay();
     auto started = engine::RenderSystem::start(
         {.headless = headless, .width = 1024, .height = 768, .title = "plumo-groom edit"});
     if (!started) {
-        std::cerr << "error: " << started.error << "\n";
+        plumo::apps::printError(started.error);
         return 1;
     }
     engine::ApplicationConfig config;
@@ -582,9 +630,30 @@ int GroomEditor::run(const Options& options) {
         engine::GameObject& root = model->instantiate();
         engine::GameObject* object = PainterUtils::findMeshObject(root);
         if (object == nullptr) {
-            std::cerr << "error: " << options.model.string() << " has no mesh to put fur on\n";
+            plumo::apps::printError(options.model.string() + " has no mesh to put fur on");
             engine::RenderSystem::stop();
             return 1;
+        }
+        PlacementDefaults measures;
+        if (const auto mesh = PainterUtils::getMeshWithoutTransform(object)) {
+            const std::string fault = AssetBinding::furFault(*fur, *mesh);
+            if (!fault.empty()) {
+                plumo::apps::printError(
+                    fmt::format("the fur does not belong to {}: {}", options.model.string(), fault));
+                engine::RenderSystem::stop();
+                return 1;
+            }
+            measures = PlacementDefaults::of(*mesh);
+            if (!existing) {
+                // New fur and a new brush take sizes that suit the model.
+                const float spacing = measures.spacingFor(PlacementDefaults::DEFAULT_STRAND_COUNT);
+                if (spacing > 0.0f) {
+                    PlacementDefaults::apply(*groom->layers[0], spacing, measures.length(),
+                                             measures.widthFor(spacing));
+                    groom->painterProperties()->brushSize =
+                        measures.brushSize() * object->transform().lossyScale().x;
+                }
+            }
         }
         object->setActive(false);
         auto& renderer = object->addComponent<FurRenderer>();
@@ -611,6 +680,7 @@ int GroomEditor::run(const Options& options) {
 
         auto& editor = engine::GameObject::create("editor").addComponent<EditorController>();
         editor.creator = &creator;
+        editor.measures = measures;
         editor.camera = &camera;
         editor.disk = &SceneDisk::createDisk("BrushDisk");
         editor.disk->gameObject().setActive(true);
@@ -621,6 +691,17 @@ int GroomEditor::run(const Options& options) {
         if (source != nullptr) {
             editor.center = source->bounds().center;
             editor.radius = std::max(glm::length(source->bounds().extents), 1e-3f);
+        }
+        // A stored brush made for a model of another size (a ring wider than the model, or a dot) starts at
+        // the size that suits this one.
+        PainterProperties& brush = *creator.painterProperties;
+        if (!(brush.brushSize >= editor.radius * 0.005f && brush.brushSize <= editor.radius)) {
+            const float suited = measures.brushSize() * object->transform().lossyScale().x;
+            engine::Log::info(
+                fmt::format("The brush size {:.4g} does not suit a model of radius {:.4g}; the brush "
+                            "starts at {:.4g}.",
+                            brush.brushSize, editor.radius, suited));
+            brush.brushSize = suited;
         }
         camera.nearClipPlane = editor.radius * 0.05f;
         camera.farClipPlane = editor.radius * 10.0f;

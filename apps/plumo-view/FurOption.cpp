@@ -1,6 +1,7 @@
 #include "FurOption.h"
 
 #include "PlumoGroomingTool/authoring/PainterUtils.h"
+#include "PlumoGroomingTool/runtime/AssetBinding.h"
 #include "PlumoGroomingTool/runtime/FurContainer.h"
 #include "PlumoGroomingTool/runtime/FurRenderer.h"
 #include "engine/core/GameObject.h"
@@ -20,6 +21,12 @@ std::optional<std::string> FurOption::setUp(engine::GameObject& model) {
     engine::GameObject* object = PlumoGroomingTool::PainterUtils::findMeshObject(model);
     if (object == nullptr) {
         return "the model has no mesh to draw the fur on";
+    }
+    if (const auto mesh = PlumoGroomingTool::PainterUtils::getMeshWithoutTransform(object)) {
+        if (const std::string fault = PlumoGroomingTool::AssetBinding::furFault(*fur, *mesh);
+            !fault.empty()) {
+            return "the fur " + path_ + " does not belong to the model: " + fault;
+        }
     }
     object->setActive(false);
     auto& renderer = object->addComponent<PlumoGroomingTool::FurRenderer>();

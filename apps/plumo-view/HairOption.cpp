@@ -1,9 +1,11 @@
 #include "HairOption.h"
 
+#include "PlumoGroomingTool/authoring/PainterUtils.h"
 #include "PlumoGroomingTool/hair/AlembicSetupHelper.h"
 #include "PlumoGroomingTool/hair/HairAssetFormat.h"
 #include "PlumoGroomingTool/hair/HairContainer.h"
 #include "PlumoGroomingTool/hair/HairRenderer.h"
+#include "PlumoGroomingTool/runtime/AssetBinding.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 
@@ -23,6 +25,9 @@ std::optional<std::string> HairOption::load() {
     auto source = HairAssetFormat::loadAssetOrCurves(file_);
     if (!source) {
         return "cannot load the hair " + file_ + ": " + source.error();
+    }
+    if (!source.value().asset) {
+        AlembicSetupHelper::fromGltfAxes(source.value().curves);
     }
     loaded_ = std::make_shared<Loaded>(Loaded{std::move(source.value())});
     return std::nullopt;
@@ -46,6 +51,10 @@ std::optional<std::string> HairOption::setUp(engine::GameObject& root) {
         container = helper.createHairContainer(loaded_->curves);
     } else if (container->isSkinned && target->getComponent<engine::SkinnedMeshRenderer>() == nullptr) {
         return "the hair asset " + file_ + " is bound to a skinned mesh; the model has none";
+    } else if (const auto mesh = PainterUtils::getMeshWithoutTransform(target)) {
+        if (const std::string fault = AssetBinding::hairFault(*container, *mesh); !fault.empty()) {
+            return "the hair asset " + file_ + " does not belong to the model: " + fault;
+        }
     }
     if (!container) {
         return "cannot import the hair " + file_ + " onto the model";

@@ -154,7 +154,7 @@ int show(const engine::GltfModel& model, int animation, const Options& options,
     }
     for (const auto& hook : hooks) {
         if (const auto error = hook->setUp(root)) {
-            std::cerr << "error: " << *error << "\n";
+            plumo::apps::printError(*error);
             return 1;
         }
     }
@@ -185,7 +185,7 @@ int Viewer::run(int argc, char** argv) {
 
     auto model = engine::GltfLoader::load(options.model);
     if (!model) {
-        std::cerr << "error: cannot load " << options.model << ": " << model.error() << "\n";
+        plumo::apps::printError("cannot load " + options.model + ": " + model.error());
         return 1;
     }
     if (const auto empty = emptyScene(model.value())) {
@@ -217,7 +217,7 @@ int Viewer::run(int argc, char** argv) {
         started = engine::RenderSystem::start({.headless = true});
     }
     if (!started) {
-        std::cerr << "error: " << started.error << "\n";
+        plumo::apps::printError(started.error);
         return 1;
     }
 

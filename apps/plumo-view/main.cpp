@@ -2,8 +2,10 @@
 #include "FurOption.h"
 #include "HairOption.h"
 #include "Viewer.h"
+#include "apps/CommandLine.h"
 
 int main(int argc, char** argv) {
+    const plumo::apps::ToolLog toolLog;
     Viewer viewer;
     viewer.addHook(std::make_unique<FurOption>());
     viewer.addHook(std::make_unique<HairOption>());

@@ -952,13 +952,25 @@ private:
         entry.mesh = std::make_shared<Mesh>(source.name.empty() ? fmt::format("Mesh{}", index) : source.name);
         std::vector<Primitive> parts;
         int highestJoint = -1;
+        std::size_t repeats = 0;
         for (std::size_t p = 0; p < source.primitives.size(); ++p) {
             const std::string where = fmt::format("primitive {} of mesh {}", p, index);
             const tinygltf::Primitive& primitive = source.primitives[p];
+            // A primitive that repeats an earlier one exactly draws nothing new: it is read once.
+            const auto earlier = source.primitives.begin() + static_cast<std::ptrdiff_t>(p);
+            if (std::find(source.primitives.begin(), earlier, primitive) != earlier) {
+                ++repeats;
+                continue;
+            }
             if (auto part = readPrimitive(primitive, where, highestJoint)) {
                 parts.push_back(std::move(*part));
                 entry.materials.push_back(primitiveMaterial(primitive.material, where));
             }
+        }
+        if (repeats > 0) {
+            Log::warning(
+                fmt::format("Model '{}': mesh {} repeats {} of its primitives exactly; each is read once.",
+                            model_.name, index, repeats));
         }
         highestJoints_.push_back(highestJoint);
         const std::size_t targets = parts.empty() ? 0 : parts.front().targets.size();

@@ -1,5 +1,6 @@
 #include "PlumoGroomingTool/hair/HairContainer.h"
 #include "PlumoGroomingTool/hair/HairCurveFile.h"
+#include "engine/assets/GltfLoader.h"
 #include "engine/assets/ImageLoader.h"
 #include "engine/render/MeshPrimitives.h"
 #include "engine/render/Texture2D.h"
@@ -9,6 +10,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using plumo::test::runProgram;
 
@@ -112,6 +114,97 @@ TEST_F(HairAppsTest, BadFilesExitWithStatus1AndBadArgumentsWith2) {
         EXPECT_EQ(runProgram("plumo-hair", args).exitCode, 2);
     }
     EXPECT_EQ(runProgram("plumo-hair", {"--help"}).exitCode, 0);
+
+    // Outputs that are no regular file, or in no folder, are refused and left alone.
+    const auto keep = dir.path() / "keep.plumohair";
+    std::ofstream(keep) << "the user's own file";
+    const auto link = dir.path() / "link.plumohair";
+    std::filesystem::create_symlink(keep, link);
+    for (const std::filesystem::path& output :
+         {std::filesystem::path("/dev/null"), link, dir.path() / "no folder" / "x.plumohair"}) {
+        const auto refused =
+            runProgram("plumo-hair", {"import", curves().string(), model().string(), "-o", output.string()});
+        EXPECT_EQ(refused.exitCode, 1) << refused.output;
+        EXPECT_NE(refused.output.find("cannot write"), std::string::npos) << refused.output;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::file_size(keep), std::string("the user's own file").size());
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "no folder"));
+    for (const char* width : {"nan", "inf", "1e39", "0"}) {
+        EXPECT_EQ(runProgram("plumo-hair", {"import", curves().string(), model().string(), "-o",
+                                            (dir.path() / "w.plumohair").string(), "--width", width})
+                      .exitCode,
+                  2)
+            << width;
+    }
+}
+
+/// A model whose only surface is a unit square at glTF x = 0.5 … 1.5 (y −0.5 … 0.5, z 0), as a .gltf with
+/// its buffer beside it.
+void writeSquareAtPlusX(const std::filesystem::path& file) {
+    const std::vector<glm::vec3> positions = {
+        {0.5f, -0.5f, 0}, {1.5f, -0.5f, 0}, {1.5f, 0.5f, 0}, {0.5f, 0.5f, 0}};
+    const std::vector<std::uint32_t> indices = {0, 1, 2, 0, 2, 3};
+    const auto bin = file.parent_path() / "square.bin";
+    std::ofstream out(bin, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(positions.data()), 48);
+    out.write(reinterpret_cast<const char*>(indices.data()), 24);
+    const nlohmann::json gltf = {
+        {"asset", {{"version", "2.0"}}},
+        {"scene", 0},
+        {"scenes", {{{"nodes", {0}}}}},
+        {"nodes", {{{"mesh", 0}}}},
+        {"meshes", {{{"primitives", {{{"attributes", {{"POSITION", 0}}}, {"indices", 1}}}}}}},
+        {"buffers", {{{"byteLength", 72}, {"uri", "square.bin"}}}},
+        {"bufferViews",
+         {{{"buffer", 0}, {"byteLength", 48}}, {{"buffer", 0}, {"byteOffset", 48}, {"byteLength", 24}}}},
+        {"accessors",
+         {{{"bufferView", 0},
+           {"componentType", 5126},
+           {"count", 4},
+           {"type", "VEC3"},
+           {"min", {0.5, -0.5, 0.0}},
+           {"max", {1.5, 0.5, 0.0}}},
+          {{"bufferView", 1}, {"componentType", 5125}, {"count", 6}, {"type", "SCALAR"}}}}};
+    std::ofstream(file) << gltf.dump();
+}
+
+TEST(PlumoHairImport, ReadsCurvesInTheModelsGltfSpaceAndWarnsOfRootsFarFromIt) {
+    plumo::test::TempDir dir;
+    const auto model = dir.path() / "square.gltf";
+    writeSquareAtPlusX(model);
+    const auto loaded = engine::GltfLoader::load(model);
+    ASSERT_TRUE(loaded) << loaded.error();
+    glm::vec3 centre(0.0f);
+    for (const glm::vec3& v : loaded->meshes.at(0).mesh->vertices()) {
+        centre += v / 4.0f;
+    }
+    struct Case {
+        float rootX;
+        bool far;
+    };
+    for (const Case c : {Case{1.0f, false}, Case{-1.0f, true}}) {
+        SCOPED_TRACE(c.rootX);
+        PlumoGroomingTool::HairCurves curves;
+        curves.points = {{c.rootX, 0.0f, 0.0f}, {c.rootX, 0.0f, 0.3f}};
+        curves.pointsPerStrand = 2;
+        const auto file = dir.path() / "curve.json";
+        ASSERT_TRUE(PlumoGroomingTool::HairCurveFile::saveCurves(curves, file));
+        const auto asset = dir.path() / "curve.plumohair";
+        const auto r = runProgram(
+            "plumo-hair", {"import", file.string(), model.string(), "-o", asset.string(), "--dont-skin"});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.output.find("strand roots lie more than") != std::string::npos, c.far) << r.output;
+        PlumoGroomingTool::HairContainer container;
+        ASSERT_TRUE(container.loadFromFile(asset));
+        const glm::vec3 root = container.hairStrandPoints.at(0).barycentricCoordinate;
+        if (!c.far) {
+            // A curve at the square's +x stays on the square, whatever the engine's own axes.
+            EXPECT_LT(glm::distance(root, centre), 1e-5f) << root.x << " vs " << centre.x;
+        } else {
+            EXPECT_NEAR(glm::distance(root, centre), 2.0f, 1e-5f);
+        }
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "PlumoGroomingTool/authoring/FurCreatorExtensions.h"
 #include "PlumoGroomingTool/authoring/GroomContainer.h"
 #include "PlumoGroomingTool/runtime/FurContainer.h"
 #include "engine/assets/GltfLoader.h"
@@ -50,31 +51,31 @@ void append(std::vector<std::uint8_t>& bytes, const std::vector<T>& values) {
     bytes.insert(bytes.end(), raw, raw + values.size() * sizeof(T));
 }
 
-/// Writes a UV sphere of radius 0.5 as a .gltf file with an embedded buffer; u runs around the y axis.
-/// `skinned` binds it to two joints: "hips" (off the centre and turned) moves the lower half, its child
-/// "head" the upper half (y > 0).
-void writeSphere(const std::filesystem::path& file, bool skinned = false) {
+/// Writes a UV sphere of `radius` (24 rings of `segments` segments) as a .gltf file with an embedded buffer;
+/// u runs around the y axis. `skinned` binds it to two joints: "hips" (off the centre and turned) moves the
+/// lower half, its child "head" the upper half (y > 0).
+void writeSphere(const std::filesystem::path& file, bool skinned = false, float radius = 0.5f,
+                 int segments = 48) {
     constexpr int kRings = 24;
-    constexpr int kSegments = 48;
     std::vector<glm::vec3> positions;
     std::vector<glm::vec3> normals;
     std::vector<glm::vec2> uvs;
     for (int r = 0; r <= kRings; ++r) {
         const float phi = glm::pi<float>() * static_cast<float>(r) / kRings;
-        for (int s = 0; s <= kSegments; ++s) {
-            const float theta = glm::two_pi<float>() * static_cast<float>(s) / kSegments;
+        for (int s = 0; s <= segments; ++s) {
+            const float theta = glm::two_pi<float>() * static_cast<float>(s) / segments;
             const glm::vec3 n(std::sin(phi) * std::cos(theta), std::cos(phi),
                               std::sin(phi) * std::sin(theta));
-            positions.push_back(n * 0.5f);
+            positions.push_back(n * radius);
             normals.push_back(n);
-            uvs.emplace_back(static_cast<float>(s) / kSegments, static_cast<float>(r) / kRings);
+            uvs.emplace_back(static_cast<float>(s) / segments, static_cast<float>(r) / kRings);
         }
     }
     std::vector<std::uint32_t> indices;
     for (int r = 0; r < kRings; ++r) {
-        for (int s = 0; s < kSegments; ++s) {
-            const auto a = static_cast<std::uint32_t>(r * (kSegments + 1) + s);
-            const std::uint32_t b = a + kSegments + 1;
+        for (int s = 0; s < segments; ++s) {
+            const auto a = static_cast<std::uint32_t>(r * (segments + 1) + s);
+            const std::uint32_t b = a + segments + 1;
             indices.insert(indices.end(), {a, a + 1, b, a + 1, b + 1, b});
         }
     }
@@ -105,8 +106,8 @@ void writeSphere(const std::filesystem::path& file, bool skinned = false) {
            {"componentType", 5126},
            {"count", positions.size()},
            {"type", "VEC3"},
-           {"min", {-0.5, -0.5, -0.5}},
-           {"max", {0.5, 0.5, 0.5}}},
+           {"min", {-radius, -radius, -radius}},
+           {"max", {radius, radius, radius}}},
           {{"bufferView", 1}, {"componentType", 5126}, {"count", positions.size()}, {"type", "VEC3"}},
           {{"bufferView", 2}, {"componentType", 5126}, {"count", positions.size()}, {"type", "VEC2"}},
           {{"bufferView", 3}, {"componentType", 5125}, {"count", indices.size()}, {"type", "SCALAR"}}}}};
@@ -190,10 +191,16 @@ TEST(PlumoGroomApp, PlaceGroomAndViewShowsFurOnlyWhereTheMaskAllowsIt) {
     writeHalfMask(mask);
 
     const auto placed = runProgram("plumo-groom", {"place", model.string(), "-o", fur.string(), "--spacing",
-                                                   "0.006", "--mask", mask.string(), "--clumps", "1"});
+                                                   "0.009", "--mask", mask.string(), "--clumps", "1"});
     ASSERT_EQ(placed.exitCode, 0) << placed.output;
-    EXPECT_NE(placed.output.find("placing ["), std::string::npos);
+    // Progress into a pipe comes as plain lines, not a bar redrawn with carriage returns.
+    EXPECT_NE(placed.output.find("placing: 100%\n"), std::string::npos) << placed.output;
+    EXPECT_EQ(placed.output.find('\r'), std::string::npos);
     EXPECT_NE(placed.output.find("Completed calculating strands/cards. Final count: "), std::string::npos);
+    // The library's note about an editor's import settings comes with what a user of the tools can do.
+    const std::size_t note = placed.output.find("Please change the import settings");
+    ASSERT_NE(note, std::string::npos) << placed.output;
+    EXPECT_NE(placed.output.find("(nothing to do here", note), std::string::npos) << placed.output;
 
     // A stroke whose brush reaches every strand and a flood that raises every strand, then undo of the flood.
     const auto strokes = dir.path() / "strokes.json";
@@ -278,7 +285,7 @@ TEST_F(PlumoGroomExport, BindsTheFurToTheModelsSkeleton) {
     const auto exported = dir.path() / "ball_fur.gltf";
     writeSphere(model, true);
     const auto placed = runProgram(
-        "plumo-groom", {"place", model.string(), "-o", fur.string(), "--spacing", "0.03", "--clumps", "0"});
+        "plumo-groom", {"place", model.string(), "-o", fur.string(), "--spacing", "0.105", "--clumps", "0"});
     ASSERT_EQ(placed.exitCode, 0) << placed.output;
     const auto exportRun =
         runProgram("plumo-groom", {"export", model.string(), fur.string(), "-o", exported.string()});
@@ -343,7 +350,8 @@ TEST(PlumoGroomApp, AColourOverrideStrokeColoursTheFurItReaches) {
     const auto model = dir.path() / "ball.gltf";
     const auto fur = dir.path() / "ball.fur";
     writeSphere(model);
-    ASSERT_EQ(runProgram("plumo-groom", {"place", model.string(), "-o", fur.string(), "--spacing", "0.01"})
+    ASSERT_EQ(runProgram("plumo-groom", {"place", model.string(), "-o", fur.string(), "--spacing", "0.025",
+                                         "--length", "0.12"})
                   .exitCode,
               0);
     const auto shoot = [&](const char* name) {
@@ -410,7 +418,7 @@ TEST(PlumoGroomEditor, TakesAStrokeFromInjectedInputUndoesItAndSaves) {
     const auto model = dir.path() / "ball.gltf";
     const auto fur = dir.path() / "ball.fur";
     writeSphere(model);
-    ASSERT_EQ(runProgram("plumo-groom", {"place", model.string(), "-o", fur.string(), "--spacing", "0.008"})
+    ASSERT_EQ(runProgram("plumo-groom", {"place", model.string(), "-o", fur.string(), "--spacing", "0.017"})
                   .exitCode,
               0);
 
@@ -458,12 +466,86 @@ TEST(PlumoGroomEditor, TakesAStrokeFromInjectedInputUndoesItAndSaves) {
     }
 }
 
+TEST(PlumoGroomEditor, SavesFromItsSaveButtonAndCtrlSAndTheStrokeIsThereAfterReloading) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs xvfb-run";
+    }
+    // The Save button is the first widget of the brush panel, at the top left of the window (pointer
+    // positions are pixels from the bottom left of the 1024 × 768 window).
+    const nlohmann::json button = {{{"frame", 28}, {"down", {50, 724}}}, {{"frame", 30}, {"up", {50, 724}}}};
+    const nlohmann::json keys = {{{"frame", 28}, {"key", "ctrl+s"}}};
+    for (const auto& [way, save] : {std::pair{"the Save button", button}, std::pair{"Ctrl+S", keys}}) {
+        SCOPED_TRACE(way);
+        plumo::test::TempDir dir;
+        const auto model = dir.path() / "ball.gltf";
+        const auto fur = dir.path() / "ball.fur";
+        writeSphere(model);
+        ASSERT_EQ(
+            runProgram("plumo-groom", {"place", model.string(), "-o", fur.string(), "--spacing", "0.017"})
+                .exitCode,
+            0);
+        nlohmann::json replay = nlohmann::json::array();
+        replay.push_back({{"frame", 11}, {"brush", "HEIGHT"}, {"radius", 0.25}, {"intensity", 0.0}});
+        replay.push_back({{"frame", 12}, {"down", {470, 384}}});
+        for (int i = 0; i < 8; ++i) {
+            replay.push_back({{"frame", 13 + i}, {"move", {470 + 12 * i, 384}}});
+        }
+        replay.push_back({{"frame", 24}, {"up", {554, 384}}});
+        replay.push_back({{"frame", 25}, {"move", {1000, 20}}});
+        for (const auto& event : save) {
+            replay.push_back(event);
+        }
+        replay.push_back({{"frame", 40}, {"quit", true}});
+        const auto edited = runEditor(dir.path(), model, fur, replay);
+        ASSERT_EQ(edited.exitCode, 0) << edited.output;
+        EXPECT_NE(edited.output.find("Saved " + fur.string()), std::string::npos) << edited.output;
+
+        PlumoGroomingTool::FurContainer asset;
+        ASSERT_TRUE(asset.loadFromFile(fur));
+        PlumoGroomingTool::GroomContainer groom;
+        ASSERT_TRUE(groom.loadFromFile(dir.path() / "ball.groom", asset));
+        int shortened = 0;
+        for (const auto& g : *groom.layers[0]->strandsGroomOneToOne.get()) {
+            shortened += g.scale.y < 0.4f ? 1 : 0;
+        }
+        EXPECT_GT(shortened, 20) << "the stroke's shortened strands are in the saved groom";
+    }
+}
+
+TEST(PlumoGroomEditor, ABrushStoredForAModelOfAnotherSizeStartsAtOneThatSuitsThisOne) {
+    plumo::test::TempDir dir;
+    const auto model = dir.path() / "small.gltf";
+    const auto fur = dir.path() / "small.fur";
+    const auto groomPath = dir.path() / "small.groom";
+    writeSphere(model, false, 0.005f);
+    ASSERT_EQ(runProgram("plumo-groom", {"place", model.string(), "-o", fur.string()}).exitCode, 0);
+    {
+        PlumoGroomingTool::FurContainer asset;
+        ASSERT_TRUE(asset.loadFromFile(fur));
+        PlumoGroomingTool::GroomContainer groom;
+        ASSERT_TRUE(groom.loadFromFile(groomPath, asset));
+        groom.painterProperties()->brushSize = 0.1f; // twenty times the ball's radius
+        ASSERT_TRUE(groom.saveToFile(groomPath, asset));
+    }
+    const auto replay = dir.path() / "replay.json";
+    std::ofstream(replay) << R"([{"frame": 5, "save": true}, {"frame": 7, "quit": true}])";
+    const auto edited = runProgram("plumo-groom", {"edit", model.string(), fur.string(), "--headless",
+                                                   "--replay", replay.string(), "--frames", "100"});
+    ASSERT_EQ(edited.exitCode, 0) << edited.output;
+    EXPECT_NE(edited.output.find("The brush size 0.1 does not suit"), std::string::npos) << edited.output;
+    PlumoGroomingTool::FurContainer asset;
+    ASSERT_TRUE(asset.loadFromFile(fur));
+    PlumoGroomingTool::GroomContainer groom;
+    ASSERT_TRUE(groom.loadFromFile(groomPath, asset));
+    EXPECT_NEAR(groom.painterProperties()->brushSize, 0.06f * 0.01f, 1e-5f);
+}
+
 TEST(PlumoGroomEditor, OrbitsByDragAndWheelAndPreviewsStrandsThatAreNotSaved) {
     plumo::test::TempDir dir;
     const auto model = dir.path() / "ball.gltf";
     const auto fur = dir.path() / "ball.fur";
     writeSphere(model);
-    ASSERT_EQ(runProgram("plumo-groom", {"place", model.string(), "-o", fur.string(), "--spacing", "0.08"})
+    ASSERT_EQ(runProgram("plumo-groom", {"place", model.string(), "-o", fur.string(), "--spacing", "0.305"})
                   .exitCode,
               0);
     PlumoGroomingTool::FurContainer placed;
@@ -552,6 +634,8 @@ TEST(PlumoGroomApp, BadArgumentsAndFiles) {
                                                  {"place", "x.glb", "-o", "y.fur", "--clumps", "-1"}}) {
         EXPECT_EQ(runProgram("plumo-groom", args).exitCode, 2) << (args.empty() ? "" : args[0]);
     }
+    const auto unknown = runProgram("plumo-groom", {"bogus", "x.glb"});
+    EXPECT_NE(unknown.output.find("unknown subcommand \"bogus\""), std::string::npos) << unknown.output;
     const auto junk = dir.path() / "junk.glb";
     std::ofstream(junk) << "not a model";
     const auto r = runProgram("plumo-groom", {"place", junk.string(), "-o", (dir.path() / "a.fur").string()});
@@ -562,6 +646,204 @@ TEST(PlumoGroomApp, BadArgumentsAndFiles) {
     EXPECT_NE(info.output.find("Could not load the fur asset"), std::string::npos) << info.output;
     const auto view = runProgram("plumo-view", {junk.string(), "--fur", junk.string(), "--headless"});
     EXPECT_EQ(view.exitCode, 1);
+    // A file that is not what it says: one line of error, in the tools' words.
+    const auto broken = dir.path() / "broken.gltf";
+    std::ofstream(broken) << R"({"asset": )";
+    for (const auto& [program, args] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"plumo-view", {broken.string(), "--headless"}},
+             {"plumo-groom", {"place", broken.string(), "-o", (dir.path() / "b.fur").string()}},
+             {"plumo-groom", {"info", broken.string()}}}) {
+        SCOPED_TRACE(program + " " + args[0]);
+        const auto result = runProgram(program, args);
+        EXPECT_EQ(result.exitCode, 1);
+        const std::size_t error = result.output.find("error: ");
+        ASSERT_NE(error, std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find('\n', error), result.output.size() - 1)
+            << "one line, the last: " << result.output;
+        EXPECT_EQ(result.output.find("json.exception"), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("Plumo error"), std::string::npos) << result.output;
+    }
+}
+
+TEST(PlumoGroomApp, DefaultPlacementFollowsTheModelsSize) {
+    // The same ball at centimetre, metre and hectometre size: about as many strands, as long for its size.
+    plumo::test::TempDir dir;
+    std::vector<std::size_t> counts;
+    for (const float radius : {0.005f, 0.5f, 50.0f}) {
+        SCOPED_TRACE(radius);
+        const auto model = dir.path() / fmt::format("ball{}.gltf", radius);
+        const auto fur = dir.path() / fmt::format("ball{}.fur", radius);
+        writeSphere(model, false, radius);
+        const auto placed = runProgram("plumo-groom", {"place", model.string(), "-o", fur.string()});
+        ASSERT_EQ(placed.exitCode, 0) << placed.output;
+        PlumoGroomingTool::FurContainer asset;
+        ASSERT_TRUE(asset.loadFromFile(fur));
+        PlumoGroomingTool::GroomContainer groom;
+        ASSERT_TRUE(groom.loadFromFile(PlumoGroomingTool::FurCreatorExtensions::groomPathFor(fur), asset));
+        counts.push_back(asset.layerStrandsList.at(0)->layerHairStrands.size());
+        EXPECT_GT(counts.back(), 3000u);
+        EXPECT_LT(counts.back(), 20000u);
+        // Untouched strands: 0.12 card heights × maxHeight × groom height 0.49, 4 % of the ball's diameter.
+        EXPECT_NEAR(0.12f * groom.layers[0]->maxHeight * 0.49f, 0.04f * 2.0f * radius, 1e-3f * radius);
+        EXPECT_NEAR(groom.painterProperties()->brushSize, 0.06f * 2.0f * radius, 1e-3f * radius);
+    }
+    // The same scatter at each size, but for rounding.
+    EXPECT_NEAR(static_cast<double>(counts[0]), static_cast<double>(counts[1]), counts[1] * 0.01);
+    EXPECT_NEAR(static_cast<double>(counts[2]), static_cast<double>(counts[1]), counts[1] * 0.01);
+}
+
+TEST(PlumoGroomApp, RefusesOptionValuesAndOutputPathsItCannotUse) {
+    plumo::test::TempDir dir;
+    const auto model = dir.path() / "ball.gltf";
+    const auto fur = dir.path() / "ball.fur";
+    writeSphere(model);
+    const std::string m = model.string();
+    const std::string o = (dir.path() / "out.fur").string();
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"place", m, "-o", o, "--spacing", "nan"},
+                                               {"place", m, "-o", o, "--spacing", "-0.1"},
+                                               {"place", m, "-o", o, "--width", "1e39"},
+                                               {"place", m, "-o", o, "--width", "nan"},
+                                               {"place", m, "-o", o, "--length", "inf"},
+                                               {"place", m, "-o", o, "--strands", "0"},
+                                               {"place", m, "-o", o, "--strands", "1e12"}}) {
+        SCOPED_TRACE(args[4] + " " + args[5]);
+        const auto r = runProgram("plumo-groom", args);
+        EXPECT_EQ(r.exitCode, 2) << r.output;
+        EXPECT_FALSE(std::filesystem::exists(o));
+    }
+    EXPECT_EQ(runProgram("plumo-hair", {"import", "c.hair", m, "-o", o, "--width", "nan"}).exitCode, 2);
+    // A spacing that would place millions of strands says so instead of working for minutes.
+    const auto dense = runProgram("plumo-groom", {"place", m, "-o", o, "--spacing", "1e-5"});
+    EXPECT_EQ(dense.exitCode, 1) << dense.output;
+    EXPECT_NE(dense.output.find("give a larger --spacing"), std::string::npos) << dense.output;
+    EXPECT_FALSE(std::filesystem::exists(o));
+
+    ASSERT_EQ(runProgram("plumo-groom", {"place", m, "-o", fur.string(), "--spacing", "0.105"}).exitCode, 0);
+    const auto keep = dir.path() / "keep.fur";
+    std::ofstream(keep) << "the user's own file";
+    const auto link = dir.path() / "link.fur";
+    std::filesystem::create_symlink(keep, link);
+    const auto missing = dir.path() / "no such folder" / "out";
+    const auto script = dir.path() / "strokes.json";
+    std::ofstream(script) << "[]";
+    struct Target {
+        std::filesystem::path path;
+        const char* message;
+    };
+    for (const Target& target : {Target{"/dev/null", "not a regular file"}, Target{link, "symbolic link"},
+                                 Target{missing, "does not exist"}}) {
+        SCOPED_TRACE(target.path.string());
+        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+                 {"place", m, "-o", target.path.string()},
+                 {"export", m, fur.string(), "-o", target.path.string()},
+                 {"groom", m, fur.string(), script.string(), "-o", target.path.string()},
+                 {"edit", m, target.path.string(), "--headless", "--frames", "1"}}) {
+            SCOPED_TRACE(args[0]);
+            const auto r = runProgram("plumo-groom", args);
+            EXPECT_EQ(r.exitCode, 1) << r.output;
+            EXPECT_NE(r.output.find(target.message), std::string::npos) << r.output;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    std::ifstream in(keep);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's own file");
+    EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
+}
+
+TEST(PlumoGroomApp, FurOfAnotherModelIsRefusedByEveryTool) {
+    plumo::test::TempDir dir;
+    const auto model = dir.path() / "ball.gltf";
+    const auto fur = dir.path() / "ball.fur";
+    writeSphere(model);
+    ASSERT_EQ(runProgram("plumo-groom", {"place", model.string(), "-o", fur.string(), "--spacing", "0.105"})
+                  .exitCode,
+              0);
+    const auto script = dir.path() / "strokes.json";
+    std::ofstream(script) << "[]";
+    // Fewer vertices than the fur names, and as many vertices as the fur names on other triangles.
+    for (const int segments : {12, 96}) {
+        SCOPED_TRACE(segments);
+        const auto other = dir.path() / fmt::format("other{}.gltf", segments);
+        writeSphere(other, false, 0.5f, segments);
+        const auto exported = dir.path() / "other_fur.glb";
+        for (const auto& [program, args] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+                 {"plumo-groom", {"export", other.string(), fur.string(), "-o", exported.string()}},
+                 {"plumo-groom", {"info", fur.string(), other.string()}},
+                 {"plumo-groom",
+                  {"groom", other.string(), fur.string(), script.string(), "-o",
+                   (dir.path() / "g.fur").string()}},
+                 {"plumo-view", {other.string(), "--fur", fur.string(), "--headless", "--frames", "1"}}}) {
+            SCOPED_TRACE(program + " " + args[0]);
+            const auto r = runProgram(program, args);
+            EXPECT_EQ(r.exitCode, 1) << r.output;
+            EXPECT_NE(r.output.find("does not belong to"), std::string::npos) << r.output;
+            EXPECT_EQ(r.output.find("Plumo error"), std::string::npos) << r.output;
+        }
+        EXPECT_FALSE(std::filesystem::exists(exported));
+    }
+}
+
+TEST(PlumoGroomApp, AStrokeScriptSetsTheLayersRangesSoStrandsGrowPastTheirLongest) {
+    plumo::test::TempDir dir;
+    const auto model = dir.path() / "ball.gltf";
+    const auto fur = dir.path() / "ball.fur";
+    writeSphere(model);
+    ASSERT_EQ(runProgram("plumo-groom", {"place", model.string(), "-o", fur.string(), "--spacing", "0.105"})
+                  .exitCode,
+              0);
+    const auto strokes = dir.path() / "strokes.json";
+    std::ofstream(strokes) << R"([
+        {"layer": {"maxHeight": 6.0}},
+        {"brush": "HEIGHT", "radius": 0.8, "falloff": 0.0, "strength": 1.0, "intensity": 1.0,
+         "points": [[0.0, 0.0, 0.0], [0.0, 0.01, 0.0]]}
+    ])";
+    const auto groomed = runProgram("plumo-groom", {"groom", model.string(), fur.string(), strokes.string()});
+    ASSERT_EQ(groomed.exitCode, 0) << groomed.output;
+    PlumoGroomingTool::FurContainer asset;
+    ASSERT_TRUE(asset.loadFromFile(fur));
+    PlumoGroomingTool::GroomContainer groom;
+    ASSERT_TRUE(groom.loadFromFile(dir.path() / "ball.groom", asset));
+    EXPECT_FLOAT_EQ(groom.layers[0]->maxHeight, 6.0f);
+    for (const auto& strand : *asset.layerStrandsList[0]->layerHairStrands.get()) {
+        // Full height less at most a quarter at random.
+        ASSERT_GE(strand.scaleMatrix.y, 4.5f - 1e-3f);
+    }
+    for (const char* bad : {R"([{"layer": {"maxHeight": "long"}}])", R"([{"layer": {"height": 1}}])",
+                            R"([{"layer": {"maxWidth": -1}}])"}) {
+        std::ofstream(strokes) << bad;
+        const auto r = runProgram("plumo-groom", {"groom", model.string(), fur.string(), strokes.string()});
+        EXPECT_EQ(r.exitCode, 1) << bad;
+        EXPECT_NE(r.output.find("bad stroke script"), std::string::npos) << r.output;
+    }
+}
+
+TEST(PlumoGroomApp, APrimitiveRepeatedInItsMeshIsReadOnce) {
+    plumo::test::TempDir dir;
+    const auto model = dir.path() / "ball.gltf";
+    const auto repeated = dir.path() / "repeated.gltf";
+    const auto fur = dir.path() / "ball.fur";
+    writeSphere(model);
+    std::ifstream in(model);
+    nlohmann::json gltf = nlohmann::json::parse(in);
+    auto& primitives = gltf["meshes"][0]["primitives"];
+    const nlohmann::json primitive = primitives[0];
+    for (int copy = 1; copy < 1000; ++copy) {
+        primitives.push_back(primitive);
+    }
+    std::ofstream(repeated) << gltf.dump();
+    const auto once = engine::GltfLoader::load(model);
+    const auto thousand = engine::GltfLoader::load(repeated);
+    ASSERT_TRUE(once && thousand);
+    EXPECT_EQ(thousand->meshes.at(0).mesh->vertexCount(), once->meshes.at(0).mesh->vertexCount());
+    EXPECT_EQ(thousand->meshes.at(0).mesh->subMeshCount(), 1);
+    // The fur of the plain model is the fur of the repeated one.
+    ASSERT_EQ(runProgram("plumo-groom", {"place", model.string(), "-o", fur.string(), "--spacing", "0.105"})
+                  .exitCode,
+              0);
+    const auto info = runProgram("plumo-groom", {"info", fur.string(), repeated.string()});
+    EXPECT_EQ(info.exitCode, 0) << info.output;
+    EXPECT_NE(info.output.find("repeats 999 of its primitives exactly"), std::string::npos) << info.output;
 }
 
 } // namespace

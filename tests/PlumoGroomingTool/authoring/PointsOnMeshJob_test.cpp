@@ -88,6 +88,14 @@ TEST(PointsOnMeshJob, KeepsSpacingAndIsRepeatable) {
     ASSERT_TRUE(finish(second));
     EXPECT_EQ(first.createdHairStrands, second.createdHairStrands);
     EXPECT_EQ(first.createdStrandGrooms, std::vector<StrandGroom>(first.output.size(), StrandGroom::zero()));
+    // The scatter run on the caller's thread gives the worker's result.
+    PointsOnMeshJob direct;
+    direct.mesh = mesh;
+    direct.distanceBetweenStrands = 0.05f;
+    direct.setupValues();
+    direct.execute();
+    EXPECT_TRUE(direct.isCompleted);
+    EXPECT_EQ(direct.createdHairStrands, first.createdHairStrands);
 
     // Another seed: another scatter, as well spaced.
     PointsOnMeshJob seeded;
