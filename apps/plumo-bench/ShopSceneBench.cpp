@@ -5,6 +5,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Find.h"
 #include "engine/core/FrameHooks.h"
+#include "engine/gpu/ComputeDevices.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/gl/RenderSystem.h"
 #include "engine/storage/DataFolder.h"
@@ -112,7 +113,8 @@ int runShopSceneBench(int frames, bool json, const std::string& screenshot, std:
                 vertices += renderer->getVerticesCount();
             }
             if (json) {
-                const nlohmann::json result{{"scene", "shop"},
+                const nlohmann::json result{{"device", std::string(engine::ComputeDevices::activeName())},
+                                            {"scene", "shop"},
                                             {"frame_ms", median(total)},
                                             {"fur_vertices", vertices},
                                             {"stages_ms",
@@ -122,9 +124,10 @@ int runShopSceneBench(int frames, bool json, const std::string& screenshot, std:
                 out << result.dump(2) << "\n";
             } else {
                 out << fmt::format(
-                    "shop scene, median of {} frames: frame {:.2f} ms, fur vertices {}; game and "
+                    "shop scene on {}, median of {} frames: frame {:.2f} ms, fur vertices {}; game and "
                     "skinning {:.2f} ms, fur update {:.2f} ms, draw {:.2f} ms\n",
-                    frames, median(total), vertices, median(logic), median(fur), median(draw));
+                    engine::ComputeDevices::activeName(), frames, median(total), vertices, median(logic),
+                    median(fur), median(draw));
             }
         }
         preRender.unsubscribe(before);
