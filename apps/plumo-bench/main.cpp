@@ -31,10 +31,12 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
+#include <sys/wait.h>
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_sort.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -454,10 +456,23 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (scene == "shop") {
+        // The game's scene runs once per process: each device gets a process of its own.
         int status = 0;
         for (const std::string& device : devices) {
-            engine::ComputeDevices::choose(*engine::ComputeDevices::parse(device));
-            status = std::max(status, runShopSceneBench(frames, json, screenshot, std::cout));
+            std::cout.flush();
+            const pid_t child = ::fork();
+            if (child == 0) {
+                engine::ComputeDevices::choose(*engine::ComputeDevices::parse(device));
+                const int code = runShopSceneBench(frames, json, screenshot, std::cout);
+                std::cout.flush();
+                ::_exit(code);
+            }
+            int childStatus = 1;
+            if (child < 0 || ::waitpid(child, &childStatus, 0) != child || !WIFEXITED(childStatus)) {
+                status = 1;
+                continue;
+            }
+            status = std::max(status, WEXITSTATUS(childStatus));
         }
         return status;
     }
