@@ -80,8 +80,8 @@ void resolve(Selection& s, const void* context) {
                                                                    : fmt::format("auto: {}", gl);
         }
     }
-    if (!asked) {
-        return; // the default choice is not logged: the apps log theirs
+    if (!asked || (context == nullptr && s.resolvedChoice != ComputeDeviceChoice::Cpu)) {
+        return; // the default choice, and work before any context (the CPU device's alone), are not logged
     }
     const std::string text = fmt::format("Compute device: {} ({}).", s.gl ? "gl" : "cpu", s.reason);
     if (s.resolvedChoice == ComputeDeviceChoice::Gl && !s.gl && context != nullptr) {

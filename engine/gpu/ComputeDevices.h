@@ -18,7 +18,8 @@ enum class ComputeDeviceChoice {
 /// The choice of compute device for the process: `--compute cpu|gl|auto` on the apps, else the
 /// environment variable `PLUMO_COMPUTE` (same values), else auto. The choice is resolved against the GL
 /// context current at a dispatch, once per context; a choice made by option or variable is logged with
-/// the device it gives and why. Main thread only.
+/// the device it gives and why (once a context is current: before, only the CPU device exists). Main
+/// thread only.
 class ComputeDevices {
 public:
     /// The choice named `text` ("auto", "cpu" or "gl"); none for anything else.
