@@ -244,6 +244,27 @@ const void* GlComputeDevice::currentContext() {
     return SDL_GL_GetCurrentContext();
 }
 
+bool GlComputeDevice::copyToGlBuffer(const ComputeBuffer& buffer, unsigned target, std::size_t targetSize) {
+    if (!buffer.isValid()) {
+        return false;
+    }
+    const ComputeBuffer::Storage& storage = *buffer.storage_;
+    const auto* copy = dynamic_cast<const GlBuffer*>(storage.device.get());
+    if (!storage.deviceNewer || copy == nullptr || copy->device() != liveDevice || liveDevice == 0) {
+        return false;
+    }
+    const auto size = static_cast<GLsizeiptr>(storage.bytes.size());
+    glBindBuffer(GL_COPY_WRITE_BUFFER, target);
+    if (targetSize != storage.bytes.size()) {
+        glBufferData(GL_COPY_WRITE_BUFFER, size, nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBindBuffer(GL_COPY_READ_BUFFER, copy->data());
+    glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, size);
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    return true;
+}
+
 std::unique_ptr<GlComputeDevice> GlComputeDevice::create() {
     const void* context = currentContext();
     if (context == nullptr || epoxy_gl_version() < 43) {

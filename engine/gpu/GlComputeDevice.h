@@ -2,6 +2,7 @@
 
 #include "engine/gpu/GpuDevice.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -39,6 +40,10 @@ public:
     /// The GL program of a kernel source with the shader's keywords; 0 (with the compile log as an error,
     /// once) when it does not build. For tests of record layouts.
     unsigned program(const ComputeShader& shader, int kernel);
+    /// Copies the contents of `buffer` into the GL buffer object `target` (of `targetSize` bytes, resized
+    /// to fit) on the GPU when its newest contents are this device's copy, so a renderer draws what the
+    /// kernels wrote without reading it back; false, copying nothing, otherwise.
+    static bool copyToGlBuffer(const ComputeBuffer& buffer, unsigned target, std::size_t targetSize);
     /// The context current on this thread (EGL or SDL), null for none.
     static const void* currentContext();
 

@@ -4,10 +4,12 @@
 #include "engine/gpu/GlComputeDevice.h"
 #include "engine/gpu/KernelBindings.h"
 #include "engine/gpu/ShaderProperty.h"
+#include "engine/render/gl/GpuBufferCache.h"
 #include "support/ComputeDevices.h"
 #include "support/TestWorld.h"
 
 #include <cstdlib>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <numeric>
 #include <vector>
@@ -323,6 +325,29 @@ TEST_F(GlDevice, ASourceThatDoesNotBuildLeavesTheKernelOnTheCpuDevice) {
                                           "does not compile; it runs on the CPU device.");
     }
     EXPECT_EQ(reports, 1); // each variant is built once
+}
+
+TEST_F(GlDevice, TheRendererCopiesWhatTheKernelsWroteWithoutAReadback) {
+    ComputeDevices::choose(ComputeDeviceChoice::Gl);
+    auto shader = makeShader();
+    ComputeBuffer marks(40, sizeof(float));
+    shader->setBuffer(MARK, RESULTS, marks);
+    shader->dispatch(MARK, 4, 1, 1); // 32 of 40
+    RenderStats stats;
+    std::vector<float> drawn(40, -1.0f);
+    {
+        GpuBufferCache cache(stats);
+        const unsigned name = cache.upload(marks);
+        glBindBuffer(GL_COPY_READ_BUFFER, name);
+        glGetBufferSubData(GL_COPY_READ_BUFFER, 0, 40 * sizeof(float), drawn.data());
+        glBindBuffer(GL_COPY_READ_BUFFER, 0);
+        EXPECT_EQ(cache.upload(marks), name); // unchanged since
+    }
+    EXPECT_EQ(stats.bufferUploads, 1u);
+    std::vector<float> expected(40, 0.0f);
+    std::fill_n(expected.begin(), 32, 1.0f);
+    EXPECT_EQ(drawn, expected);
+    EXPECT_EQ(marks.getData<float>(), expected);
 }
 
 class GlReadback : public plumo::test::TestWorld {};
