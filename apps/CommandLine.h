@@ -4,6 +4,7 @@
 // checked before they are used, output paths checked before anything is written, and messages in one form.
 #include "PlumoGroomingTool/Version.h"
 #include "engine/core/Log.h"
+#include "engine/gpu/ComputeDevices.h"
 
 #include <CLI/CLI.hpp>
 #include <charconv>
@@ -126,6 +127,20 @@ inline std::optional<std::string> outputFault(const std::filesystem::path& path)
         return fmt::format("cannot write {}: it is not a regular file", path.string());
     }
     return std::nullopt;
+}
+
+/// Adds `--compute cpu|gl|auto` (default auto), which chooses the device the fur kernels run on; the log
+/// says at the first dispatch which device runs and why.
+inline void addComputeOption(CLI::App& cli) {
+    cli.add_option_function<std::string>(
+           "--compute",
+           [](const std::string& name) {
+               engine::ComputeDevices::choose(*engine::ComputeDevices::parse(name));
+           },
+           "Device for the fur kernels: cpu, gl (OpenGL 4.3 compute) or auto (gl on a hardware renderer)")
+        ->check(CLI::IsMember({"auto", "cpu", "gl"}))
+        ->default_val("auto")
+        ->run_callback_for_default();
 }
 
 /// Parses the command line. Nothing when the app goes on; else the exit status: 0 after --help or

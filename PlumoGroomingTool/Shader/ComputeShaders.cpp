@@ -33,17 +33,32 @@
 #include "engine/gpu/ComputeShader.h"
 #include "engine/resources/Resources.h"
 
+#include <map>
 #include <string>
 
 namespace PlumoGroomingTool {
 
+namespace detail {
+/// The GLSL compute sources of `Shader/*.comp` by kernel name (generated at build time).
+const std::map<std::string, std::string, std::less<>>& computeSources();
+} // namespace detail
+
 namespace {
 
-/// Registers the program of the kernels `Kernels` (in kernel-index order) as the compute shader `name`.
+/// Registers the program of the kernels `Kernels` (in kernel-index order) as the compute shader `name`,
+/// with the GLSL sources of those kernels that have one.
 template <class... Kernels>
 void add(std::string_view name) {
     engine::Resources::addFactory<engine::ComputeShader>(std::string(name), [program = std::string(name)] {
-        return engine::ComputeShader::create(engine::ComputeProgram::of<Kernels...>(program));
+        auto definition = engine::ComputeProgram::of<Kernels...>(program);
+        for (const auto& factory : definition.kernels) {
+            const std::string kernel = factory()->name();
+            if (auto source = detail::computeSources().find(kernel);
+                source != detail::computeSources().end()) {
+                definition.sources.emplace(kernel, source->second);
+            }
+        }
+        return engine::ComputeShader::create(std::move(definition));
     });
 }
 

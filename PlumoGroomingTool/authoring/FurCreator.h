@@ -28,9 +28,9 @@ class FurRenderer;
 
 /// The authoring component beside a `FurRenderer`: places strands on the renderer's source mesh, adds and
 /// removes layers and clump levels, and grooms the fur with brushes. A dab runs the kernels of
-/// "FurCreatorCompute" on the GPU groom records of the groom asset and rewrites the matching strand records
-/// of the fur asset, so the renderer shows the change in the next frame; the CPU arrays of both assets are
-/// refreshed by readbacks (`copyBuffersToNative`).
+/// "FurCreatorCompute" on the compute-buffer groom records of the groom asset and rewrites the matching
+/// strand records of the fur asset, so the renderer shows the change in the next frame; the CPU arrays of
+/// both assets are refreshed by readbacks (`copyBuffersToNative`).
 class FurCreator : public engine::Component {
 public:
     /// The hit used when no brush is applied.
@@ -115,7 +115,7 @@ public:
     void doPaintStrandsPass(int brushMenuType, const MeshProperties& mouseHitPoint,
                             const glm::vec3& previousMouseHitPoint, const glm::vec3& clickStartHitPoint,
                             bool isSmoothPass, int layerIndex);
-    /// The dab on every clump level of fur layer `layerIndex` that has records and grooms on the GPU.
+    /// The dab on every clump level of fur layer `layerIndex` that has records, groomed by the kernels.
     void doPaintClumpsPass(int brushMenuType, const MeshProperties& mouseHitPoint,
                            const glm::vec3& previousMouseHitPoint, const glm::vec3& clickStartHitPoint,
                            bool isSmoothPass, int layerIndex);

@@ -12,9 +12,9 @@ class ComputeShader;
 
 namespace PlumoGroomingTool {
 
-/// Sorts a power-of-two buffer of 32-bit keys on the GPU with a bitonic sorting network. The keys index the
-/// triangle records of the culling kernels and end up ordered for alpha blending: visible triangles far to
-/// near, then culled triangles, then the filler keys beyond the real triangle count.
+/// Sorts a power-of-two buffer of 32-bit keys with compute kernels: a bitonic sorting network. The keys index
+/// the triangle records of the culling kernels and end up ordered for alpha blending: visible triangles far
+/// to near, then culled triangles, then the filler keys beyond the real triangle count.
 class BitonicMergeSort {
 public:
     ///@{

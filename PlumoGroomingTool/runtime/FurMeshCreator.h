@@ -42,7 +42,7 @@ public:
     /// point: two triangles per segment, 6 × strandsCount × (strandPoints − 1) indices.
     static std::vector<int> generateTriangleIndicesForStrands(int strandPoints, int strandsCount);
 
-    /// A plain mesh of the current fur: the fur mesh's vertices, copied on the GPU by
+    /// A plain mesh of the current fur: the fur mesh's vertices, copied by the kernel
     /// "MeshBufferToNativeCode" and read back (positions, normals, tangents, colours, four UV sets), and its
     /// index list, 32-bit. The fur renderer runs its create-mesh pass first, so the vertices are in the fur
     /// object's own space. Null, with an error, without a fur mesh or without the copy shader.

@@ -22,8 +22,8 @@ struct Ray;
 
 namespace PlumoGroomingTool {
 
-/// Copies the current vertices of a source mesh, skinned or not, into a GPU buffer of fixed-size records
-/// ("bakedMesh") that the fur kernels read, and casts rays against the baked mesh on the GPU.
+/// Copies the current vertices of a source mesh, skinned or not, into a compute buffer of fixed-size
+/// records ("bakedMesh") that the fur kernels read, and casts rays against the baked mesh with a kernel.
 ///
 /// Built from a scene object, it bakes `MeshProperties` records (position, normal, tangent in the object's
 /// local space) of the object's mesh filter mesh or of its skinned renderer's animated output; built from a

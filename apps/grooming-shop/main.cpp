@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
     cli.add_option("--social-app-id", options.socialAppId,
                    "Social SDK app identifier (else $GROOMING_SHOP_SOCIAL_APP_ID; the client token is read "
                    "from $GROOMING_SHOP_SOCIAL_CLIENT_TOKEN)");
+    plumo::apps::addComputeOption(cli);
     plumo::apps::addVersionFlag(cli, "grooming-shop");
     if (const auto status = plumo::apps::parseCommandLine(cli, argc, argv)) {
         return *status;

@@ -6,6 +6,7 @@
 #include "engine/core/Find.h"
 #include "engine/core/FrameHooks.h"
 #include "engine/gpu/ComputeDevice.h"
+#include "engine/gpu/ComputeDevices.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/gl/RenderSystem.h"
 #include "engine/storage/DataFolder.h"
@@ -135,7 +136,8 @@ int runShopSceneBench(int frames, bool json, const std::string& screenshot, std:
                 vertices += renderer->getVerticesCount();
             }
             if (json) {
-                const nlohmann::json result{{"scene", "shop"},
+                const nlohmann::json result{{"device", std::string(engine::ComputeDevices::activeName())},
+                                            {"scene", "shop"},
                                             {"frames", total.size()},
                                             {"first_step", groomingElementName(firstStep)},
                                             {"frame_ms", median(total)},
@@ -149,10 +151,10 @@ int runShopSceneBench(int frames, bool json, const std::string& screenshot, std:
                 out << result.dump(2) << "\n";
             } else {
                 out << fmt::format(
-                    "shop scene, {} frames (the whole {} step and {} after it), {} kernel thread(s): frame "
+                    "shop scene on {}, {} frames (the whole {} step and {} after it), {} kernel thread(s): frame "
                     "median {:.2f} ms, worst {:.2f} ms; fur vertices {}; medians: game and skinning {:.2f} "
                     "ms, fur update {:.2f} ms, draw {:.2f} ms\n",
-                    total.size(), groomingElementName(firstStep), frames,
+                    engine::ComputeDevices::activeName(), total.size(), groomingElementName(firstStep), frames,
                     engine::ComputeDevice::threadBudget(), median(total), worst, vertices, median(logic),
                     median(fur), median(draw));
             }

@@ -17,8 +17,13 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/gpu/ComputeDevice.h"
+#include "engine/gpu/ComputeDevices.h"
+#include "engine/gpu/ComputeShader.h"
+#include "engine/gpu/KernelBindings.h"
+#include "engine/gpu/ShaderProperty.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/Camera.h"
+#include "engine/render/gl/HeadlessSurface.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -30,10 +35,12 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
+#include <sys/wait.h>
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_sort.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -112,6 +119,7 @@ struct Scenario {
 const std::vector<Scenario> kScenarios{{"strands", 1}, {"guides", 8}};
 
 struct Result {
+    std::string device;
     std::string scenario;
     int threads = 0;
     int vertices = 0;
@@ -135,6 +143,11 @@ struct Result {
 /// `alphaSorting` also the far-to-near sort.
 Result measure(const Scenario& scenario, int vertices, int frames, int threads, double bandwidth,
                double memcpyBandwidth, bool alphaSorting) {
+    // The GL device needs a context; nothing is drawn on either device, so both time only the kernels.
+    std::string noContext;
+    const auto context = engine::ComputeDevices::choice() != engine::ComputeDeviceChoice::Cpu
+                             ? engine::HeadlessSurface::open({16, 16}, noContext)
+                             : nullptr;
     engine::ApplicationConfig config;
     config.headless = true;
     config.fixedFrameStep = 1.0f / 60.0f;
@@ -184,6 +197,7 @@ Result measure(const Scenario& scenario, int vertices, int frames, int threads, 
         }
     }
     Result result;
+    result.device = std::string(engine::ComputeDevices::activeName());
     result.scenario = scenario.name;
     result.threads = threads;
     result.vertices = fur.getVerticesCount();
@@ -313,6 +327,52 @@ int runSorts(const std::vector<int>& threadCounts, bool json) {
     return 0;
 }
 
+/// A kernel that only writes its invocation count, to time what a dispatch costs apart from its work.
+class EmptyKernel : public engine::ComputeKernel {
+public:
+    static inline const int TOUCHED = engine::ShaderProperty::id("touched");
+    EmptyKernel() : ComputeKernel("Empty", {256, 1, 1}) {}
+    void bind(engine::KernelBindings& bindings) override {
+        touched_ = bindings.buffer<std::uint32_t>(TOUCHED);
+    }
+    void execute(const engine::KernelThread& thread) const override {
+        if (thread.dispatchThreadId.x == 0) {
+            ++touched_[0];
+        }
+    }
+
+private:
+    std::span<std::uint32_t> touched_;
+};
+
+/// Microseconds per dispatch of one group of an empty kernel on the chosen device, over `kOverheadRuns`
+/// dispatches and the wait for the last; "device" names the device that ran them.
+nlohmann::json measureDispatchOverhead() {
+    constexpr int kOverheadRuns = 2000;
+    std::string noContext;
+    const auto context = engine::ComputeDevices::choice() != engine::ComputeDeviceChoice::Cpu
+                             ? engine::HeadlessSurface::open({16, 16}, noContext)
+                             : nullptr;
+    auto program = engine::ComputeProgram::of<EmptyKernel>("DispatchOverhead");
+    program.sources.emplace("Empty", "layout(std430) buffer touched { uint count; };\n"
+                                     "void main() { if (gl_GlobalInvocationID.x == 0u) { ++count; } }\n");
+    auto shader = engine::ComputeShader::create(std::move(program));
+    engine::ComputeBuffer touched(1, sizeof(std::uint32_t));
+    shader->setBuffer(0, EmptyKernel::TOUCHED, touched);
+    shader->dispatch(0, 1, 1, 1); // builds the program, uploads the buffer
+    std::vector<std::uint32_t> count(1);
+    touched.getData(count);
+    const auto start = Clock::now();
+    for (int run = 0; run < kOverheadRuns; ++run) {
+        shader->dispatch(0, 1, 1, 1);
+    }
+    touched.getData(count); // waits for the device
+    const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kOverheadRuns;
+    return {{"device", std::string(engine::ComputeDevices::activeName())},
+            {"dispatch_overhead_us", us},
+            {"dispatches_counted", count[0]}};
+}
+
 /// The bandwidths measured on one thread count, bytes per second.
 struct Bandwidths {
     int threads = 0;
@@ -331,7 +391,8 @@ void printFrames(const std::vector<Result>& results, const std::vector<Bandwidth
             for (const auto& [name, ms] : r.stages) {
                 stages[name] = ms;
             }
-            out.push_back({{"scenario", r.scenario},
+            out.push_back({{"device", r.device},
+                           {"scenario", r.scenario},
                            {"threads", r.threads},
                            {"vertices", r.vertices},
                            {"frames", frames},
@@ -361,7 +422,7 @@ void printFrames(const std::vector<Result>& results, const std::vector<Bandwidth
         "bandwidth; ratio = frame / bound; earlier = the earlier byte model at memcpy's bandwidth\n",
         frames);
     std::string header =
-        fmt::format("{:>8} {:>3} {:>8} {:>9} {:>8} {:>6} {:>8} {:>6} {:>8}", "scenario", "thr", "vertices",
+        fmt::format("{:>3} {:>8} {:>3} {:>8} {:>9} {:>8} {:>6} {:>8} {:>6} {:>8}", "dev", "scenario", "thr", "vertices",
                     "frame ms", "worst ms", "MB", "bound ms", "ratio", "earlier");
     for (const auto& stage : kStages) {
         header += fmt::format(" {:>8}", stage.first.substr(0, 8));
@@ -369,7 +430,8 @@ void printFrames(const std::vector<Result>& results, const std::vector<Bandwidth
     std::cout << header << "\n";
     for (const Result& r : results) {
         std::string line =
-            fmt::format("{:>8} {:>3} {:>8} {:>9.2f} {:>8.2f} {:>6.1f} {:>8.2f} {:>6.2f} {:>8.2f}", r.scenario,
+            fmt::format("{:>3} {:>8} {:>3} {:>8} {:>9.2f} {:>8.2f} {:>6.1f} {:>8.2f} {:>6.2f} {:>8.2f}", r.device,
+                        r.scenario,
                         r.threads, r.vertices, r.frameMs, r.worstFrameMs, r.bytesPerFrame / 1e6, r.boundMs,
                         r.bandwidthRatio, r.earlierBoundMs);
         for (const auto& stage : r.stages) {
@@ -411,14 +473,49 @@ int main(int argc, char** argv) {
     std::string screenshot;
     cli.add_option("--scene", scene, "Time a game scene instead: \"shop\"")->check(CLI::IsMember({"shop"}));
     cli.add_option("--screenshot", screenshot, "With --scene: save the last frame as this PNG file");
+    std::vector<std::string> devices{"auto"};
+    cli.add_option("--compute", devices,
+                   "Devices to measure, side by side: cpu, gl (OpenGL 4.3 compute on a headless context) or "
+                   "auto")
+        ->check(CLI::IsMember({"auto", "cpu", "gl"}));
+    bool overhead = false;
+    cli.add_flag("--dispatch-overhead", overhead,
+                 "Time dispatches of an empty kernel on each device instead");
     plumo::apps::addVersionFlag(cli, "plumo-bench");
     if (const auto status = plumo::apps::parseCommandLine(cli, argc, argv)) {
         return *status;
     }
     std::sort(threadCounts.begin(), threadCounts.end());
     threadCounts.erase(std::unique(threadCounts.begin(), threadCounts.end()), threadCounts.end());
+    if (overhead) {
+        nlohmann::json out = nlohmann::json::array();
+        for (const std::string& device : devices) {
+            engine::ComputeDevices::choose(*engine::ComputeDevices::parse(device));
+            out.push_back(measureDispatchOverhead());
+        }
+        std::cout << out.dump(2) << "\n";
+        return 0;
+    }
     if (scene == "shop") {
-        return runShopSceneBench(frames, json, screenshot, std::cout);
+        // The game's scene runs once per process: each device gets a process of its own.
+        int status = 0;
+        for (const std::string& device : devices) {
+            std::cout.flush();
+            const pid_t child = ::fork();
+            if (child == 0) {
+                engine::ComputeDevices::choose(*engine::ComputeDevices::parse(device));
+                const int code = runShopSceneBench(frames, json, screenshot, std::cout);
+                std::cout.flush();
+                ::_exit(code);
+            }
+            int childStatus = 1;
+            if (child < 0 || ::waitpid(child, &childStatus, 0) != child || !WIFEXITED(childStatus)) {
+                status = 1;
+                continue;
+            }
+            status = std::max(status, WEXITSTATUS(childStatus));
+        }
+        return status;
     }
 
     engine::Log::setStderrLevel(engine::LogLevel::Warning);
@@ -439,8 +536,11 @@ int main(int argc, char** argv) {
                 continue;
             }
             for (const int vertices : sizes) {
-                results.push_back(measure(scenario, vertices, frames, threads, bandwidth.best(),
-                                          bandwidth.memcpy, alphaSorting));
+                for (const std::string& device : devices) {
+                    engine::ComputeDevices::choose(*engine::ComputeDevices::parse(device));
+                    results.push_back(measure(scenario, vertices, frames, threads, bandwidth.best(),
+                                              bandwidth.memcpy, alphaSorting));
+                }
             }
         }
     }

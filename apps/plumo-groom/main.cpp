@@ -442,6 +442,7 @@ int main(int argc, char** argv) {
     editCommand->add_option("--replay", editor.replay, "JSON list of timed input events to play");
     editCommand->add_option("--frames", editor.frames, "Frames before quitting (headless default: 600)")
         ->check(CLI::Range(1, 100000000));
+    plumo::apps::addComputeOption(*editCommand);
 
     CLI::App* exportCommand =
         cli.add_subcommand("export", "Write the fur as a glTF mesh skinned to the model's skeleton");

@@ -179,6 +179,7 @@ int Viewer::run(int argc, char** argv) {
         hook->addOptions(cli);
     }
     plumo::apps::addVersionFlag(cli, "plumo-view");
+    plumo::apps::addComputeOption(cli);
     if (const auto status = plumo::apps::parseCommandLine(cli, argc, argv)) {
         return *status;
     }

@@ -1,6 +1,7 @@
 #include "engine/gpu/AsyncReadback.h"
 
 #include "engine/core/FrameHooks.h"
+#include "engine/gpu/ComputeBufferStorage.h"
 
 #include <utility>
 #include <vector>
@@ -27,7 +28,13 @@ AsyncReadbackRequest AsyncReadback::request(const ComputeBuffer& buffer, Callbac
     request.state_ = std::make_shared<AsyncReadbackRequest::State>();
     request.state_->source = buffer;
     if (buffer.isValid()) {
-        request.state_->data = buffer.getData<std::byte>();
+        ComputeBuffer::Storage& storage = *buffer.storage_;
+        if (storage.deviceNewer && storage.device) {
+            request.state_->deviceRead = storage.device->startRead();
+        }
+        if (!request.state_->deviceRead) {
+            request.state_->data = buffer.getData<std::byte>();
+        }
     }
     pending().push_back({request, std::move(onComplete)});
     return request;
@@ -36,7 +43,10 @@ AsyncReadbackRequest AsyncReadback::request(const ComputeBuffer& buffer, Callbac
 void AsyncReadback::completePending() {
     for (auto& [request, onComplete] : std::exchange(pending(), {})) {
         auto& state = *request.state_;
-        state.error = !state.source.isValid();
+        if (state.deviceRead) {
+            state.data = std::exchange(state.deviceRead, nullptr)->finish();
+        }
+        state.error = !state.source.isValid() || state.data.size() != state.source.sizeBytes();
         if (state.error) {
             state.data = {};
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/gpu/ComputeBuffer.h"
+#include "engine/gpu/DeviceBuffer.h"
 
 #include <cstddef>
 #include <memory>
@@ -32,6 +33,7 @@ private:
     struct State {
         ComputeBuffer source; // dropped at completion
         std::vector<std::byte> data;
+        std::unique_ptr<DeviceBuffer::PendingRead> deviceRead; // a copy still on the device
         bool done = false;
         bool error = false;
     };

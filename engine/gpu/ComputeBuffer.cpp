@@ -1,23 +1,13 @@
 #include "engine/gpu/ComputeBuffer.h"
 
 #include "engine/core/Log.h"
+#include "engine/gpu/ComputeBufferStorage.h"
 
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 
 namespace engine {
-
-struct ComputeBuffer::Storage {
-    std::vector<std::byte> bytes; // allocated with the default new alignment (16 bytes)
-    std::size_t count = 0;
-    std::size_t stride = 0;
-    ComputeBufferType type = ComputeBufferType::Structured;
-    std::uint64_t id = 0;
-    std::uint64_t contentVersion = 0;
-    alignas(std::atomic_ref<std::uint32_t>::required_alignment) std::uint32_t counter = 0;
-    bool released = false;
-};
 
 namespace {
 
@@ -82,6 +72,7 @@ void ComputeBuffer::release() {
     if (isValid()) {
         storage_->released = true;
         storage_->bytes = {};
+        storage_->device.reset();
     }
 }
 
@@ -100,6 +91,7 @@ void ComputeBuffer::write(std::span<const std::byte> source, std::size_t element
                                bufferStart + count, storage_->bytes.size(), elementSize));
         return;
     }
+    storage_->hostWrites();
     if (count > 0) {
         std::memcpy(storage_->bytes.data() + bufferStart * elementSize,
                     source.data() + sourceStart * elementSize, count * elementSize);
@@ -123,6 +115,7 @@ void ComputeBuffer::read(std::span<std::byte> target, std::size_t elementSize, s
                         targetStart + count, targetCount, elementSize));
         return;
     }
+    storage_->toHost();
     if (count > 0) {
         std::memcpy(target.data() + targetStart * elementSize,
                     storage_->bytes.data() + bufferStart * elementSize, count * elementSize);
@@ -151,7 +144,10 @@ std::span<std::byte> ComputeBuffer::bytes(std::size_t elementSize, std::size_t a
         return {};
     }
     if (writable) {
+        storage_->hostWrites();
         ++storage_->contentVersion;
+    } else {
+        storage_->toHost();
     }
     return storage_->bytes;
 }
@@ -161,6 +157,7 @@ std::uint32_t* ComputeBuffer::appendCounter() const {
         Log::error("ComputeBuffer: the buffer is not a valid append buffer.");
         return nullptr;
     }
+    storage_->hostWrites();
     return &storage_->counter;
 }
 
@@ -171,13 +168,17 @@ void ComputeBuffer::setCounterValue(std::uint32_t value) {
 }
 
 std::uint32_t ComputeBuffer::counterValue() const {
-    return isValid() && hasFlags(storage_->type, ComputeBufferType::Append) ? storage_->counter : 0;
+    if (!isValid() || !storage_->isAppend()) {
+        return 0;
+    }
+    return storage_->deviceNewer && storage_->device ? storage_->device->downloadCounter()
+                                                     : storage_->counter;
 }
 
 void ComputeBuffer::copyCount(const ComputeBuffer& source, ComputeBuffer& destination,
                               std::size_t destinationOffset) {
-    const std::uint32_t* counter = source.appendCounter();
-    if (counter == nullptr) {
+    if (!source.isValid() || !source.storage_->isAppend()) {
+        Log::error("ComputeBuffer: the buffer is not a valid append buffer.");
         return;
     }
     if (!destination.isValid() || destinationOffset % sizeof(std::uint32_t) != 0 ||
@@ -187,7 +188,15 @@ void ComputeBuffer::copyCount(const ComputeBuffer& source, ComputeBuffer& destin
                                destinationOffset, destination.sizeBytes()));
         return;
     }
-    const std::uint32_t value = *counter;
+    Storage& from = *source.storage_;
+    Storage& to = *destination.storage_;
+    if (from.deviceNewer && from.device && to.device && !to.hostNewer &&
+        from.device->copyCounter(*to.device, destinationOffset)) {
+        to.deviceNewer = true;
+        ++to.contentVersion;
+        return;
+    }
+    const std::uint32_t value = source.counterValue();
     destination.write(std::as_bytes(std::span(&value, 1)), sizeof(value), 0,
                       destinationOffset / sizeof(std::uint32_t), 1);
 }

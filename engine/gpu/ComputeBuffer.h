@@ -112,12 +112,16 @@ public:
     static void copyCount(const ComputeBuffer& source, ComputeBuffer& destination,
                           std::size_t destinationOffset);
 
+    /// What the handles of one buffer share; defined for the compute devices in `ComputeBufferStorage.h`.
+    struct Storage;
+
     /// Handles are equal when they refer to the same buffer.
     bool operator==(const ComputeBuffer& other) const { return storage_ == other.storage_; }
 
 private:
     friend class KernelBindings;
-    struct Storage;
+    friend class GlComputeDevice;
+    friend class AsyncReadback;
 
     template <class T>
     static std::span<T> cast(std::span<std::byte> bytes) {

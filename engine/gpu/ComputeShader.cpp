@@ -2,6 +2,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/gpu/ComputeDevice.h"
+#include "engine/gpu/ComputeDevices.h"
+#include "engine/gpu/GpuDevice.h"
 #include "engine/gpu/KernelBindings.h"
 
 #include <array>
@@ -208,6 +210,10 @@ void ComputeShader::dispatchGroups(int kernel, std::int64_t x, std::int64_t y, s
                          maxThreadsPerGroup));
         return;
     }
+    if (GpuDevice* device = ComputeDevices::active();
+        device != nullptr && device->dispatch(*this, kernel, glm::uvec3(x, y, z))) {
+        return;
+    }
     KernelBindings bindings(*this, kernel);
     k.bind(bindings);
     if (bindings.failed()) {
@@ -235,6 +241,10 @@ void ComputeShader::dispatchIndirect(int kernel, const ComputeBuffer& arguments,
             fmt::format("ComputeShader \"{}\" kernel \"{}\": no indirect arguments at byte {} of the given "
                         "buffer; dispatch skipped.",
                         name(), kernels_[static_cast<std::size_t>(kernel)]->name(), offset));
+        return;
+    }
+    if (GpuDevice* device = ComputeDevices::active();
+        device != nullptr && device->dispatchIndirect(*this, kernel, arguments, offset)) {
         return;
     }
     arguments.getData(groups, 0, offset / sizeof(std::uint32_t), groups.size());

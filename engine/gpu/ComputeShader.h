@@ -25,7 +25,8 @@ class Texture2D;
 ///
 /// `dispatch` runs a kernel like a GPU with a validation layer: a bad kernel index, a required binding that
 /// is missing or released, or a bad group count logs an error naming shader, kernel and property, and runs
-/// nothing. A dispatch returns when all its invocations have run (on the `ComputeDevice` threads), so later
+/// nothing. A dispatch runs on the active device (`ComputeDevices`) when the kernel has a source for it,
+/// else on the CPU device (the kernel's C++ class on the `ComputeDevice` threads). Either way later
 /// dispatches and reads see its writes.
 class ComputeShader {
 public:
@@ -83,6 +84,7 @@ public:
 
 private:
     friend class KernelBindings;
+    friend class GlComputeDevice;
 
     using Value = std::variant<double, glm::vec4, glm::mat4, std::vector<int>, std::vector<float>,
                                std::vector<glm::vec4>, std::vector<glm::mat4>>;

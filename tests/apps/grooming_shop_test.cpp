@@ -1,7 +1,12 @@
+#include "engine/assets/ImageLoader.h"
+#include "engine/render/Texture2D.h"
+#include "support/ComputeDevices.h"
 #include "support/Process.h"
 #include "support/TestWorld.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <glm/common.hpp>
 #include <gtest/gtest.h>
 
 using plumo::test::runProgram;
@@ -31,6 +36,7 @@ TEST(GroomingShopApp, BadOptionsPrintUsageAndExitWithStatus2) {
         {"--data-dir", ""},
         {"--days", "0"},
         {"--capture-dir", (data.path() / "file").string(), "--frames", "1"},
+        {"--compute", "fast"},
     };
     std::FILE* f = std::fopen((data.path() / "file").c_str(), "w");
     std::fclose(f);
@@ -39,6 +45,39 @@ TEST(GroomingShopApp, BadOptionsPrintUsageAndExitWithStatus2) {
         EXPECT_EQ(r.exitCode, 2) << args[0] << ": " << r.output;
         EXPECT_NE(r.output.find("Usage:"), std::string::npos) << args[0] << ": " << r.output;
     }
+}
+
+TEST(GroomingShopApp, TheGlComputeDeviceDrawsTheSameShopAsTheCpuDevice) {
+    std::string why;
+    if (!plumo::test::openComputeContext(why)) {
+        GTEST_SKIP() << why;
+    }
+    plumo::test::TempDir data;
+    std::vector<std::shared_ptr<engine::Texture2D>> frames;
+    for (const std::string device : {"cpu", "gl"}) {
+        const auto png = data.path() / (device + ".png");
+        const auto r =
+            runProgram("grooming-shop", {"--headless", "--frames", "120", "--compute", device, "--data-dir",
+                                         (data.path() / device).string(), "--screenshot", png.string()});
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("Compute device: " + device + " (--compute asks for " + device),
+                  std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
+        auto image = engine::ImageLoader::loadPng(png);
+        ASSERT_TRUE(image) << image.error();
+        frames.push_back(image.value());
+    }
+    ASSERT_EQ(frames[0]->width(), frames[1]->width());
+    const auto cpu = frames[0]->getPixels();
+    const auto gl = frames[1]->getPixels();
+    ASSERT_EQ(cpu.size(), gl.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < cpu.size(); ++i) {
+        const glm::vec4 d = glm::abs(cpu[i] - gl[i]);
+        differing += std::max({d.r, d.g, d.b}) > 8.0f / 255.0f;
+    }
+    EXPECT_LT(static_cast<double>(differing) / static_cast<double>(cpu.size()), 0.001);
 }
 
 TEST(GroomingShopApp, AHeadlessRunThatCannotSaveExitsWithAFailure) {

@@ -1,5 +1,7 @@
 #include "engine/render/gl/GpuBufferCache.h"
 
+#include "engine/gpu/GlComputeDevice.h"
+
 #include <epoxy/gl.h>
 
 namespace engine {
@@ -31,6 +33,18 @@ unsigned int GpuBufferCache::upload(const ComputeBuffer& buffer) {
     }
     entry.lastUsedFrame = frame_;
     if (entry.uploaded && entry.version == buffer.contentVersion()) {
+        return entry.name;
+    }
+    if (GlComputeDevice::copyToGlBuffer(buffer, entry.name, entry.uploaded ? entry.size : 0)) {
+        // The kernels wrote it on the GL compute device: copied there, never read back.
+        if (!entry.uploaded || entry.size != buffer.sizeBytes()) {
+            entry.size = buffer.sizeBytes();
+            ++stats_.bufferReallocations;
+        }
+        entry.uploaded = true;
+        entry.version = buffer.contentVersion();
+        ++stats_.bufferUploads;
+        stats_.bufferBytesUploaded += buffer.sizeBytes();
         return entry.name;
     }
     const std::span<const std::byte> bytes = buffer.view<std::byte>();

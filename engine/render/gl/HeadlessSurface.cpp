@@ -1,5 +1,7 @@
 #include "engine/render/gl/HeadlessSurface.h"
 
+#include "engine/gpu/ComputeDevices.h"
+
 #include <epoxy/egl.h>
 #include <fmt/format.h>
 
@@ -69,6 +71,7 @@ std::unique_ptr<HeadlessSurface> HeadlessSurface::open(glm::ivec2 size, std::str
 HeadlessSurface::~HeadlessSurface() {
     // The display stays initialised: it is one per process, and terminating it would unload the driver
     // only to load it again for the next surface.
+    ComputeDevices::contextDestroyed();
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display_, context_);
 }

@@ -1,6 +1,7 @@
 #include "engine/render/gl/WindowSurface.h"
 
 #include "engine/core/Application.h"
+#include "engine/gpu/ComputeDevices.h"
 #include "engine/input/Input.h"
 #include "engine/render/gl/RenderSystem.h"
 
@@ -75,6 +76,7 @@ std::unique_ptr<WindowSurface> WindowSurface::open(glm::ivec2 size, const std::s
 }
 
 WindowSurface::~WindowSurface() {
+    ComputeDevices::contextDestroyed();
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     SDL_DestroyWindow(asWindow(window_));
 }

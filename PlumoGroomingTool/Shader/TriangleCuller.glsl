@@ -1,0 +1,62 @@
+// The per-triangle test of the culling kernels (TriangleCuller in C++): strand thinning and the frustum test
+// on the world-space fur vertices. Needs FurRecords.glsl and a block "furMeshBuffer" of float furWords[].
+
+uniform int vertexBufferStride;
+uniform mat4 _ORBIX_MATRIX_MVP;
+uniform vec4 worldSpaceCameraPosition;
+uniform int isFrustumCullingEnabled;
+uniform int lodSkipStrandsCount;
+
+bool keepsStrand(uint strand) {
+    const uint skip = uint(max(lodSkipStrandsCount, 0));
+    return skip <= 1u || strand % skip == 0u;
+}
+
+// Reads the corners (and their clip-space positions); false when the stride cannot hold a position or a
+// corner lies outside the fur mesh.
+bool corners(TriangleRecord triangle, out vec3 positions[3], out vec4 clip[3]) {
+    if (vertexBufferStride % 4 != 0 || vertexBufferStride < 12) {
+        return false;
+    }
+    const uint strideWords = uint(vertexBufferStride) / 4u;
+    const uint count = uint(furWords.length()) / strideWords;
+    for (int k = 0; k < 3; ++k) {
+        if (triangle.indices[k] >= count) {
+            return false;
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        const uint at = triangle.indices[k] * strideWords;
+        positions[k] = vec3(furWords[at], furWords[at + 1u], furWords[at + 2u]);
+        clip[k] = isFrustumCullingEnabled == 1 ? _ORBIX_MATRIX_MVP * vec4(positions[k], 1.0) : vec4(0.0);
+    }
+    return true;
+}
+
+bool outsideFrustum(vec4 clip[3]) {
+    for (int axis = 0; axis < 3; ++axis) {
+        bool allBelow = true;
+        bool allAbove = true;
+        for (int k = 0; k < 3; ++k) {
+            allBelow = allBelow && clip[k][axis] < -clip[k].w;
+            allAbove = allAbove && clip[k][axis] > clip[k].w;
+        }
+        if (allBelow || allAbove) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the triangle is drawn; its camera distance in `distanceToCamera`.
+bool testTriangle(TriangleRecord triangle, out float distanceToCamera) {
+    distanceToCamera = 0.0;
+    vec3 positions[3];
+    vec4 clip[3];
+    if (!corners(triangle, positions, clip)) {
+        return false;
+    }
+    const vec3 centre = (positions[0] + positions[1] + positions[2]) / 3.0;
+    distanceToCamera = distance(centre, worldSpaceCameraPosition.xyz);
+    return keepsStrand(triangle.strand) && (isFrustumCullingEnabled != 1 || !outsideFrustum(clip));
+}
