@@ -7,6 +7,7 @@
 #include "PlumoGroomingTool/Shader/FurMaterials.h"
 #include "PlumoGroomingTool/runtime/TriangleDistanceSorter.h"
 #include "ShopSceneBench.h"
+#include "engine/render/gl/RenderSystem.h"
 #include "apps/CommandLine.h"
 #include "content/fur/FurryObject.h"
 #include "engine/core/Application.h"
@@ -371,6 +372,9 @@ int main(int argc, char** argv) {
     std::string screenshot;
     cli.add_option("--scene", scene, "Time a game scene instead: \"shop\"")->check(CLI::IsMember({"shop"}));
     cli.add_option("--screenshot", screenshot, "With --scene: save the last frame as this PNG file");
+    int samples = engine::RenderSystemConfig{}.samples;
+    cli.add_option("--samples", samples, "With --scene: samples per pixel of the frame (1 = no multisampling)")
+        ->check(CLI::Range(1, 16));
     plumo::apps::addVersionFlag(cli, "plumo-bench");
     if (const auto status = plumo::apps::parseCommandLine(cli, argc, argv)) {
         return *status;
@@ -378,7 +382,7 @@ int main(int argc, char** argv) {
     std::sort(threadCounts.begin(), threadCounts.end());
     threadCounts.erase(std::unique(threadCounts.begin(), threadCounts.end()), threadCounts.end());
     if (scene == "shop") {
-        return runShopSceneBench(frames, json, screenshot, std::cout);
+        return runShopSceneBench(frames, json, screenshot, samples, std::cout);
     }
 
     engine::Log::setStderrLevel(engine::LogLevel::Warning);

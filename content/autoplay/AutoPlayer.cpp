@@ -18,6 +18,7 @@
 #include "game/tools/GroomingElementAnimator.h"
 #include "game/tools/GroomingElementController.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 
 namespace content {
@@ -153,13 +154,20 @@ void AutoPlayer::dragOverPet() {
         }
         engine::Input::pointerDown(*pet);
         held_ = *pet;
+        dragOrigin_ = *pet;
         dragFrame_ = 0;
         return;
     }
-    // Out to one side, over to the other and back to the middle.
+    // Out to one side, over to the other and back to the middle; then the same a row further on, the rows
+    // running down from above the chest to below it and back up.
+    const int pass = dragFrame_ / (4 * dragFrames);
     const int phase = dragFrame_++ % (4 * dragFrames);
     const bool right = phase < dragFrames || phase >= 3 * dragFrames;
     held_->x += right ? dragPixels : -dragPixels;
+    const int rows = std::max(dragRows, 1);
+    const int turn = rows > 1 ? pass % (2 * rows - 2) : 0;
+    const int row = turn < rows ? turn : 2 * rows - 2 - turn;
+    held_->y = dragOrigin_.y + (static_cast<float>(rows - 1) * 0.5f - static_cast<float>(row)) * dragRowPixels;
     engine::Input::pointerMove(*held_);
 }
 

@@ -21,6 +21,10 @@ public:
     /// Frames the pointer moves one way in the to-and-fro drag, and pixels per frame.
     int dragFrames = 6;
     float dragPixels = 8.0f;
+    /// Rows the drag works through, one per to-and-fro pass, down and up again, and pixels between rows:
+    /// the tool covers a patch of the pet (the scissors cut a region a player would cut).
+    int dragRows = 5;
+    float dragRowPixels = 14.0f;
     /// Seconds the request is shown before the start button is tapped.
     float readSeconds = 1.0f;
     /// Seconds the last day's card is shown before quitting.
@@ -35,7 +39,7 @@ public:
 private:
     /// Presses the pointer on `button` (released the next frame), after letting go of a held pointer.
     void tap(const engine::GameObject& button);
-    /// Holds the pointer over the pet's chest and moves it to and fro.
+    /// Holds the pointer over the pet's chest and moves it to and fro, a row lower (or higher) each pass.
     void dragOverPet();
     void release();
     /// Whether the current step's progress has reached its target.
@@ -46,6 +50,8 @@ private:
     std::optional<glm::vec2> held_;
     bool tapped_ = false;
     int dragFrame_ = 0;
+    /// Where the drag started: the pet's chest.
+    glm::vec2 dragOrigin_{0.0f};
     std::optional<float> requestShownAt_;
     std::optional<float> stepDoneAt_;
     bool reported_ = false;

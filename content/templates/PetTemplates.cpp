@@ -5,6 +5,7 @@
 #include "content/fur/PetFur.h"
 #include "content/fur/WindTexture.h"
 #include "content/pets/PetFiles.h"
+#include "content/pets/PetGeometry.h"
 #include "content/templates/Props.h"
 #include "engine/anim/AnimationPlayer.h"
 #include "engine/anim/Animator.h"
@@ -131,6 +132,7 @@ void buildPet(GameObject& root, const PetBlueprint& blueprint) {
         shaving.furRendererSettings->verletSimulationSettings->stiffnessTip = pet.baseTipStiffnes;
         auto& shave = grooming.body->addComponent<ShaveController>();
         shave.furRenderer = shaving;
+        shave.atlasTiles = PetGeometry::atlasTiles(blueprint.parts.size());
         pet.shaveController = shave;
         pet.furRenderer = shaving;
         pet.skinnedMeshRenderer = *grooming.skin;

@@ -19,6 +19,10 @@ struct RenderSystemConfig {
     int height = 960;
     /// Window title.
     std::string title = "Grooming Shop";
+    /// Samples per pixel of the frame: above 1 the frame is multisampled, which smooths edges and lets fur
+    /// draw its soft coverage (alpha-to-coverage); 1 draws one sample per pixel. Clamped to the driver's
+    /// maximum.
+    int samples = 4;
 };
 
 /// The outcome of `RenderSystem::start`.
