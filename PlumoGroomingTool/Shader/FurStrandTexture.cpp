@@ -44,7 +44,7 @@ Lock makeLock(unsigned seed) {
         // Side hairs are shorter, so the lock ends in a rounded point.
         hair.length = glm::mix(0.97f, 0.62f, fromMiddle * fromMiddle) - 0.12f * random01(state);
         hair.halfWidth = 0.018f + 0.012f * random01(state);
-        hair.brightness = 0.72f + 0.28f * random01(state);
+        hair.brightness = 0.8f + 0.2f * random01(state);
     }
     return lock;
 }
@@ -60,7 +60,9 @@ glm::vec4 FurStrandTexture::sample(int quadrant, float u, float v) {
     const Lock& lock = locks()[static_cast<std::size_t>(std::clamp(quadrant, 0, 3))];
     v = std::clamp(v, 0.0f, 1.0f);
     float coverage = 0.0f;
-    float brightness = 0.0f;
+    // Empty texels carry the lock's mean brightness, so filtering toward them (mip levels, bilinear edges)
+    // keeps the hairs' colour instead of darkening it.
+    float brightness = 0.9f;
     for (const Hair& hair : lock) {
         if (v >= hair.length) {
             continue;
@@ -81,9 +83,9 @@ glm::vec4 FurStrandTexture::sample(int quadrant, float u, float v) {
                             (1.0f - glm::smoothstep(0.28f, 0.42f, std::abs(u - 0.5f)));
     if (undercoat > coverage) {
         coverage = undercoat;
-        brightness = 0.8f;
+        brightness = 0.85f;
     }
-    const float shade = brightness * glm::mix(0.7f, 1.0f, v);
+    const float shade = brightness * glm::mix(0.85f, 1.0f, v);
     return {shade, shade, shade, coverage};
 }
 

@@ -14,6 +14,7 @@
 #include "game/core/MoneyManager.h"
 #include "game/levels/LevelController.h"
 #include "game/levels/LevelsManager.h"
+#include "game/presentation/CameraController.h"
 #include "game/presentation/MenuManager.h"
 #include "game/tools/GroomingElementAnimator.h"
 #include "game/tools/GroomingElementController.h"
@@ -104,7 +105,9 @@ void AutoPlayer::update() {
     }
     const LevelController* level =
         levels.currentLevelModel ? levels.currentLevelModel->levelController.get() : nullptr;
+    // A player waits for the view to settle on the pet before working on it.
     const bool grooming = !levels.isInShopScene && level && !level->isSwitchingGroomingStep &&
+                          !CameraController::instance()->isCameraTransitioning &&
                           GameManager::instance()->gameState() == GameState::Started;
     if (!grooming) {
         release();

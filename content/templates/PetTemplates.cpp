@@ -127,6 +127,8 @@ void buildPet(GameObject& root, const PetBlueprint& blueprint) {
     if (grooming.body != nullptr) {
         PlumoGroomingTool::FurRenderer& shaving = PetFur::addRenderer(*grooming.body, fur, nullptr);
         shaving.material->setTexture("_MainTex", unshavedMask());
+        // A groomed pet is clean: its skin between the strands too.
+        grooming.skin->material()->setTexture("_MainTex", pet.washedTexture);
         // A groomed coat: dry, and as soft as before the bath.
         shaving.furRendererSettings->verletSimulationSettings->stiffnessRoot = pet.baseRootStiffnes;
         shaving.furRendererSettings->verletSimulationSettings->stiffnessTip = pet.baseTipStiffnes;

@@ -83,6 +83,10 @@ void PetController::SetBodyTexture(const std::shared_ptr<engine::Texture2D>& tex
     if (hasFur) {
         if (dryingFurRenderer) {
             setTexture(dryingFurRenderer->material, "_MainColorTexture", texture);
+            // The skin between the strands shows the same coat.
+            if (auto* skin = dryingFurRenderer->getComponent<engine::SkinnedMeshRenderer>()) {
+                setTexture(skin->material(), "_BaseMap", texture);
+            }
         }
     } else if (skinnedMeshRenderer) {
         setTexture(skinnedMeshRenderer->material(), "_BaseMap", texture);

@@ -21,6 +21,8 @@ using plumo::test::runProgram;
 
 /// The balance of a fresh install.
 constexpr float kFreshMoney = 7.5f;
+/// The share of a pet's picture that must change for a player to see a step's work.
+constexpr float kSeenShare = 0.1f;
 
 /// Runs the game headless with `arguments` and a fixed frame step in `data`; fails the test unless it ends
 /// cleanly after `lines`, in order. The run's output.
@@ -118,6 +120,45 @@ int pixelsLike(const engine::Texture2D& image, const engine::Rect& area, const g
     return count;
 }
 
+/// Mean brightness of the pixels of `area` (fractions of the image, origin at the bottom left).
+float brightness(const engine::Texture2D& image, const engine::Rect& area) {
+    const auto w = static_cast<float>(image.width());
+    const auto h = static_cast<float>(image.height());
+    float sum = 0.0f;
+    int count = 0;
+    for (int y = static_cast<int>(area.y * h); y < static_cast<int>((area.y + area.height) * h); ++y) {
+        for (int x = static_cast<int>(area.x * w); x < static_cast<int>((area.x + area.width) * w); ++x) {
+            sum += glm::dot(glm::vec3(image.getPixel(x, y)), glm::vec3(0.3f, 0.59f, 0.11f));
+            ++count;
+        }
+    }
+    return count > 0 ? sum / static_cast<float>(count) : 0.0f;
+}
+
+/// The share of the 12-pixel blocks of `area` that are brighter by more than `rise` at a step's end than at
+/// its start. A step's first frame is veiled by its white fade-in, so the veil is measured on `wall` (a
+/// patch the step leaves alone) and taken out first. Block means, not single pixels: strands sway from
+/// frame to frame, which moves single pixels but hardly a block's mean.
+float brightenedShare(const engine::Texture2D& start, const engine::Texture2D& end, const engine::Rect& area,
+                      const engine::Rect& wall, float rise) {
+    const float endWall = brightness(end, wall);
+    const float veil = std::clamp((brightness(start, wall) - endWall) / std::max(1.0f - endWall, 1e-3f), 0.0f, 0.9f);
+    const float block = 12.0f;
+    const float bw = block / static_cast<float>(start.width());
+    const float bh = block / static_cast<float>(start.height());
+    int brighter = 0;
+    int blocks = 0;
+    for (float y = area.y; y + bh <= area.y + area.height; y += bh) {
+        for (float x = area.x; x + bw <= area.x + area.width; x += bw) {
+            const engine::Rect cell{x, y, bw, bh};
+            const float before = (brightness(start, cell) - veil) / (1.0f - veil);
+            brighter += brightness(end, cell) - before > rise ? 1 : 0;
+            ++blocks;
+        }
+    }
+    return blocks > 0 ? static_cast<float>(brighter) / static_cast<float>(blocks) : 0.0f;
+}
+
 TEST(AutoPlay, PlaysThreeDaysInOneProcessAndCapturesWhatAPlayerSees) {
     plumo::test::TempDir data;
     const auto frames = data.path() / "frames";
@@ -153,6 +194,18 @@ TEST(AutoPlay, PlaysThreeDaysInOneProcessAndCapturesWhatAPlayerSees) {
         ASSERT_TRUE(end);
         EXPECT_LT(pixelsLike(*end, {0.3f, 0.3f, 0.4f, 0.35f}, sparkle), 10) << step << ": over the pet";
         EXPECT_GT(pixelsLike(*end, {0.1f, 0.75f, 0.8f, 0.12f}, sparkle), 10) << step << ": along the bar";
+    }
+    // The steps change the coat where a player looks: drying turns the dark, wet, clumped coat into a
+    // lighter, fluffy one, and the scissors leave a paler stubble where they cut. A tenth of the pet's
+    // blocks brightening clearly (by 0.08, about a fifth of the coat's brightness) is a change a person
+    // sees at a glance; a swaying, unchanged coat brightens a few per cent of them.
+    const engine::Rect pet{0.25f, 0.35f, 0.5f, 0.45f};
+    const engine::Rect wall{0.02f, 0.75f, 0.09f, 0.06f};
+    for (const char* step : {"Dry", "Scissors"}) {
+        const auto start = frame(frames, {"_day1_", fmt::format("{}_start", step)});
+        const auto end = frame(frames, {"_day1_", fmt::format("{}_end", step)});
+        ASSERT_TRUE(start && end);
+        EXPECT_GT(brightenedShare(*start, *end, pet, wall, 0.08f), kSeenShare) << step;
     }
     // Coins fly with their gold "+X" texts.
     const auto coins = frame(frames, {"_day1_", "coins"});

@@ -87,6 +87,7 @@ out float vCardU;
 out float vHeight;
 out vec3 vRootColor;
 flat out float vLength;
+flat out float vShorn;
 flat out float vStrandRandom;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
@@ -106,7 +107,8 @@ void main() {
     vRootColor = mix(vRootColor, clamp(aOverrideColor.rgb, 0.0, 1.0), overrideAmount);
     // A shaved root keeps a stubble of the strand; an unshaved one all of it.
     vec3 mask = uHasShaveTexture ? textureLod(uShaveTexture, aRootUV, 0.0).rgb : vec3(1.0);
-    vLength = mix(uStubble, 1.0, clamp(max(mask.r, max(mask.g, mask.b)), 0.0, 1.0));
+    vShorn = 1.0 - clamp(max(mask.r, max(mask.g, mask.b)), 0.0, 1.0);
+    vLength = mix(1.0, uStubble, vShorn);
     gl_Position = uViewProjection * world;
 }
 )";
@@ -120,6 +122,7 @@ in float vCardU;
 in float vHeight;
 in vec3 vRootColor;
 flat in float vLength;
+flat in float vShorn;
 flat in float vStrandRandom;
 uniform sampler2D uStrandAtlas;
 uniform vec4 uColor;
@@ -141,8 +144,9 @@ float strandHighlight(vec3 t, vec3 h, float exponent) {
     return pow(sqrt(max(1.0 - th * th, 0.0)), exponent);
 }
 void main() {
-    // Clumped fur (wet or matted) draws each lock narrower, the more so toward its tip.
-    float squeeze = 1.0 + uClumping * (0.6 + 1.4 * vHeight);
+    // Clumped fur (wet or matted) draws each lock narrower, the more so toward its tip; a shorn strand
+    // keeps a thin stubble, so the skin shows between the stubs.
+    float squeeze = (1.0 + uClumping * (0.6 + 1.4 * vHeight)) * (1.0 + 1.5 * vShorn);
     float cardU = 0.5 + (vCardU - 0.5) * squeeze;
     vec2 strandUV = vec2(vStrandUV.x + (cardU - vCardU) * 0.5, vStrandUV.y);
     vec4 strand = texture(uStrandAtlas, strandUV);
@@ -150,9 +154,9 @@ void main() {
     // Tips fade over the last part of the drawn height.
     float alpha = strand.a * uColor.a * inside * (1.0 - smoothstep(0.6, 1.0, vHeight / max(vLength, 1e-3)));
     if (uAlphaToCoverage) {
-        // Coverage of the pixel's samples; a little steeper than the texture so the coat stays full while
-        // edges and tips stay soft. Nothing is discarded, so hidden fragments fail the depth test early.
-        alpha = clamp((alpha - uAlphaCutoff) * 2.0 + 0.5, 0.0, 1.0);
+        // Coverage of the pixel's samples, a little steeper than the texture so that the coat stays full
+        // while edges and tips stay soft. Nothing is discarded.
+        alpha = clamp(alpha * 1.7 - 0.1, 0.0, 1.0);
     } else if (alpha < uAlphaCutoff) {
         discard;
     }
@@ -165,15 +169,17 @@ void main() {
 
     // Depth in the coat: roots sit in the shade of the strands around them, tips in the open.
     float depth = 1.0 - vHeight;
-    float occlusion = mix(1.0, 0.5, depth * depth);
+    float occlusion = mix(1.0, 0.7, depth * depth);
     // Self-shadowing: light reaching a root has passed through the coat above it, more so at a grazing angle.
-    float facing = clamp(dot(n, l) * 0.6 + 0.4, 0.0, 1.0);
+    float facing = clamp(dot(n, l) * 0.5 + 0.5, 0.0, 1.0);
     float shadow = facing * mix(0.55 + 0.45 * facing, 1.0, vHeight);
     float tl = dot(t, l);
     float diffuse = mix(0.5, 1.0, sqrt(max(1.0 - tl * tl, 0.0))) * shadow;
 
     // Wet fur is darker and glossier.
-    vec3 albedo = vRootColor * strand.rgb * (0.9 + 0.2 * vStrandRandom) * mix(1.0, 0.6, uWetness);
+    // Shorn stubble shows the paler undercoat.
+    vec3 coat = mix(vRootColor, vRootColor * 0.6 + vec3(0.32, 0.29, 0.27), 0.7 * vShorn);
+    vec3 albedo = coat * strand.rgb * (0.9 + 0.2 * vStrandRandom) * mix(1.0, 0.75, uWetness);
     vec3 color = albedo * (uAmbientColor * occlusion + uLightColor * diffuse * occlusion);
 
     // Two highlights, shifted along the normal: a white one toward the tip and a broader one in the
