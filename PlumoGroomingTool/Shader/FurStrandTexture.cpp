@@ -79,8 +79,8 @@ glm::vec4 FurStrandTexture::sample(int quadrant, float u, float v) {
         }
     }
     // Toward the root the hairs of the undercoat fill the gaps between them.
-    const float undercoat = (1.0f - glm::smoothstep(0.0f, 0.35f, v)) *
-                            (1.0f - glm::smoothstep(0.28f, 0.42f, std::abs(u - 0.5f)));
+    const float undercoat =
+        (1.0f - glm::smoothstep(0.0f, 0.35f, v)) * (1.0f - glm::smoothstep(0.28f, 0.42f, std::abs(u - 0.5f)));
     if (undercoat > coverage) {
         coverage = undercoat;
         brightness = 0.85f;

@@ -45,7 +45,8 @@ struct Stamps {
 } // namespace
 
 int runShopSceneBench(int frames, bool json, const std::string& screenshot, int samples, std::ostream& out) {
-    const engine::RenderStartResult started = engine::RenderSystem::start({.headless = true, .samples = samples});
+    const engine::RenderStartResult started =
+        engine::RenderSystem::start({.headless = true, .samples = samples});
     if (!started.ok()) {
         out << "plumo-bench: no renderer: " << started.error << "\n";
         return 1;

@@ -7,7 +7,6 @@
 #include "PlumoGroomingTool/Shader/FurMaterials.h"
 #include "PlumoGroomingTool/runtime/TriangleDistanceSorter.h"
 #include "ShopSceneBench.h"
-#include "engine/render/gl/RenderSystem.h"
 #include "apps/CommandLine.h"
 #include "content/fur/FurryObject.h"
 #include "engine/core/Application.h"
@@ -16,6 +15,7 @@
 #include "engine/gpu/ComputeDevice.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/Camera.h"
+#include "engine/render/gl/RenderSystem.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -373,7 +373,8 @@ int main(int argc, char** argv) {
     cli.add_option("--scene", scene, "Time a game scene instead: \"shop\"")->check(CLI::IsMember({"shop"}));
     cli.add_option("--screenshot", screenshot, "With --scene: save the last frame as this PNG file");
     int samples = engine::RenderSystemConfig{}.samples;
-    cli.add_option("--samples", samples, "With --scene: samples per pixel of the frame (1 = no multisampling)")
+    cli.add_option("--samples", samples,
+                   "With --scene: samples per pixel of the frame (1 = no multisampling)")
         ->check(CLI::Range(1, 16));
     plumo::apps::addVersionFlag(cli, "plumo-bench");
     if (const auto status = plumo::apps::parseCommandLine(cli, argc, argv)) {

@@ -170,7 +170,8 @@ void AutoPlayer::dragOverPet() {
     const int rows = std::max(dragRows, 1);
     const int turn = rows > 1 ? pass % (2 * rows - 2) : 0;
     const int row = turn < rows ? turn : 2 * rows - 2 - turn;
-    held_->y = dragOrigin_.y + (static_cast<float>(rows - 1) * 0.5f - static_cast<float>(row)) * dragRowPixels;
+    held_->y =
+        dragOrigin_.y + (static_cast<float>(rows - 1) * 0.5f - static_cast<float>(row)) * dragRowPixels;
     engine::Input::pointerMove(*held_);
 }
 

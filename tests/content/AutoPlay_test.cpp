@@ -7,6 +7,7 @@
 #include "support/TestWorld.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
@@ -22,7 +23,7 @@ using plumo::test::runProgram;
 /// The balance of a fresh install.
 constexpr float kFreshMoney = 7.5f;
 /// The share of a pet's picture that must change for a player to see a step's work.
-constexpr float kSeenShare = 0.1f;
+constexpr float kSeenShare = 0.4f;
 
 /// Runs the game headless with `arguments` and a fixed frame step in `data`; fails the test unless it ends
 /// cleanly after `lines`, in order. The run's output.
@@ -120,43 +121,55 @@ int pixelsLike(const engine::Texture2D& image, const engine::Rect& area, const g
     return count;
 }
 
-/// Mean brightness of the pixels of `area` (fractions of the image, origin at the bottom left).
-float brightness(const engine::Texture2D& image, const engine::Rect& area) {
+/// Mean and spread of the brightness of the pixels of `area` (fractions of the image, origin at the bottom
+/// left), after taking out a white veil of strength `veil`.
+glm::vec2 brightness(const engine::Texture2D& image, const engine::Rect& area, float veil = 0.0f) {
     const auto w = static_cast<float>(image.width());
     const auto h = static_cast<float>(image.height());
-    float sum = 0.0f;
-    int count = 0;
+    std::vector<float> values;
     for (int y = static_cast<int>(area.y * h); y < static_cast<int>((area.y + area.height) * h); ++y) {
         for (int x = static_cast<int>(area.x * w); x < static_cast<int>((area.x + area.width) * w); ++x) {
-            sum += glm::dot(glm::vec3(image.getPixel(x, y)), glm::vec3(0.3f, 0.59f, 0.11f));
-            ++count;
+            const float value = glm::dot(glm::vec3(image.getPixel(x, y)), glm::vec3(0.3f, 0.59f, 0.11f));
+            values.push_back((value - veil) / (1.0f - veil));
         }
     }
-    return count > 0 ? sum / static_cast<float>(count) : 0.0f;
+    if (values.empty()) {
+        return glm::vec2(0.0f);
+    }
+    float mean = 0.0f;
+    for (float value : values) {
+        mean += value / static_cast<float>(values.size());
+    }
+    float variance = 0.0f;
+    for (float value : values) {
+        variance += (value - mean) * (value - mean) / static_cast<float>(values.size());
+    }
+    return {mean, std::sqrt(variance)};
 }
 
-/// The share of the 12-pixel blocks of `area` that are brighter by more than `rise` at a step's end than at
-/// its start. A step's first frame is veiled by its white fade-in, so the veil is measured on `wall` (a
-/// patch the step leaves alone) and taken out first. Block means, not single pixels: strands sway from
-/// frame to frame, which moves single pixels but hardly a block's mean.
-float brightenedShare(const engine::Texture2D& start, const engine::Texture2D& end, const engine::Rect& area,
-                      const engine::Rect& wall, float rise) {
-    const float endWall = brightness(end, wall);
-    const float veil = std::clamp((brightness(start, wall) - endWall) / std::max(1.0f - endWall, 1e-3f), 0.0f, 0.9f);
-    const float block = 12.0f;
-    const float bw = block / static_cast<float>(start.width());
-    const float bh = block / static_cast<float>(start.height());
-    int brighter = 0;
+/// The share of the 12-pixel blocks of `area` that look clearly different at a step's end than at its start:
+/// brighter or darker by 0.08 on average, or smoother or rougher by 0.04. A step's first frame is veiled by
+/// its white fade-in, so the veil is measured on `wall` (a patch the step leaves alone) and taken out first.
+/// Blocks, not single pixels: strands sway from frame to frame, which moves single pixels but hardly a
+/// block's mean and spread.
+float changedShare(const engine::Texture2D& start, const engine::Texture2D& end, const engine::Rect& area,
+                   const engine::Rect& wall) {
+    const float endWall = brightness(end, wall).x;
+    const float veil =
+        std::clamp((brightness(start, wall).x - endWall) / std::max(1.0f - endWall, 1e-3f), 0.0f, 0.9f);
+    const float bw = 12.0f / static_cast<float>(start.width());
+    const float bh = 12.0f / static_cast<float>(start.height());
+    int changed = 0;
     int blocks = 0;
     for (float y = area.y; y + bh <= area.y + area.height; y += bh) {
         for (float x = area.x; x + bw <= area.x + area.width; x += bw) {
             const engine::Rect cell{x, y, bw, bh};
-            const float before = (brightness(start, cell) - veil) / (1.0f - veil);
-            brighter += brightness(end, cell) - before > rise ? 1 : 0;
+            const glm::vec2 difference = glm::abs(brightness(end, cell) - brightness(start, cell, veil));
+            changed += difference.x > 0.08f || difference.y > 0.04f ? 1 : 0;
             ++blocks;
         }
     }
-    return blocks > 0 ? static_cast<float>(brighter) / static_cast<float>(blocks) : 0.0f;
+    return blocks > 0 ? static_cast<float>(changed) / static_cast<float>(blocks) : 0.0f;
 }
 
 TEST(AutoPlay, PlaysThreeDaysInOneProcessAndCapturesWhatAPlayerSees) {
@@ -195,17 +208,20 @@ TEST(AutoPlay, PlaysThreeDaysInOneProcessAndCapturesWhatAPlayerSees) {
         EXPECT_LT(pixelsLike(*end, {0.3f, 0.3f, 0.4f, 0.35f}, sparkle), 10) << step << ": over the pet";
         EXPECT_GT(pixelsLike(*end, {0.1f, 0.75f, 0.8f, 0.12f}, sparkle), 10) << step << ": along the bar";
     }
-    // The steps change the coat where a player looks: drying turns the dark, wet, clumped coat into a
-    // lighter, fluffy one, and the scissors leave a paler stubble where they cut. A tenth of the pet's
-    // blocks brightening clearly (by 0.08, about a fifth of the coat's brightness) is a change a person
-    // sees at a glance; a swaying, unchanged coat brightens a few per cent of them.
-    const engine::Rect pet{0.25f, 0.35f, 0.5f, 0.45f};
+    // The steps change the coat where a player looks: drying turns the wet coat that hangs in clumps into a
+    // fluffy one (the whole pet), the scissors leave a shorn patch where they cut (the chest, where the
+    // player works). Unchanged, a swaying coat with the tool moving over it changes up to about a quarter
+    // of its blocks; the steps' work changes over half of them.
     const engine::Rect wall{0.02f, 0.75f, 0.09f, 0.06f};
-    for (const char* step : {"Dry", "Scissors"}) {
-        const auto start = frame(frames, {"_day1_", fmt::format("{}_start", step)});
-        const auto end = frame(frames, {"_day1_", fmt::format("{}_end", step)});
+    const struct {
+        const char* step;
+        engine::Rect area;
+    } changes[] = {{"Dry", {0.25f, 0.35f, 0.5f, 0.45f}}, {"Scissors", {0.35f, 0.44f, 0.3f, 0.16f}}};
+    for (const auto& change : changes) {
+        const auto start = frame(frames, {"_day1_", fmt::format("{}_start", change.step)});
+        const auto end = frame(frames, {"_day1_", fmt::format("{}_end", change.step)});
         ASSERT_TRUE(start && end);
-        EXPECT_GT(brightenedShare(*start, *end, pet, wall, 0.08f), kSeenShare) << step;
+        EXPECT_GT(changedShare(*start, *end, change.area, wall), kSeenShare) << change.step;
     }
     // Coins fly with their gold "+X" texts.
     const auto coins = frame(frames, {"_day1_", "coins"});

@@ -47,7 +47,8 @@ TEST(FurStrandTextureTest, EachQuadrantIsADistinctLockOfHairsFadingToItsTipAndSi
         float brightest = 0.0f;
         bool wasCovered = false;
         for (int i = 0; i < 512; ++i) {
-            const glm::vec4 texel = FurStrandTexture::sample(quadrant, (static_cast<float>(i) + 0.5f) / 512.0f, 0.6f);
+            const glm::vec4 texel =
+                FurStrandTexture::sample(quadrant, (static_cast<float>(i) + 0.5f) / 512.0f, 0.6f);
             const bool covered = texel.a > 0.5f;
             crossings += covered != wasCovered ? 1 : 0;
             wasCovered = covered;
@@ -67,7 +68,8 @@ TEST(FurStrandTextureTest, EachQuadrantIsADistinctLockOfHairsFadingToItsTipAndSi
                 for (int j = 0; j < 64; ++j) {
                     const float u = (static_cast<float>(i) + 0.5f) / 64.0f;
                     const float v = (static_cast<float>(j) + 0.5f) / 64.0f;
-                    difference += std::abs(FurStrandTexture::sample(a, u, v).a - FurStrandTexture::sample(b, u, v).a);
+                    difference +=
+                        std::abs(FurStrandTexture::sample(a, u, v).a - FurStrandTexture::sample(b, u, v).a);
                 }
             }
             EXPECT_GT(difference / (64.0f * 64.0f), 0.03f) << a << " and " << b;

@@ -81,8 +81,8 @@ TEST_F(ShaveControllerTest, StampsSquaresClippedAtTheEdgesOfTheMaskAndOfTheAtlas
         {{0.3f, 0.3f}, 2, 151, 155, 151, 155, 4}, // well inside its tile: the full square
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "uv " << c.uv.x << ", " << c.uv.y << " radius " << c.radius
-                                        << " tiles " << c.tiles);
+        SCOPED_TRACE(testing::Message()
+                     << "uv " << c.uv.x << ", " << c.uv.y << " radius " << c.radius << " tiles " << c.tiles);
         shave->atlasTiles = c.tiles;
         shave->temporaryMaskTexture->setPixels(std::vector<glm::vec4>(kMaskSize * kMaskSize, kUnshaved));
         const auto uploads = shave->temporaryMaskTexture->contentVersion();
