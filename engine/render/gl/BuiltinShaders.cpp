@@ -131,7 +131,7 @@ uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbientColor;
 uniform float uAlphaCutoff;
-uniform bool uAlphaToCoverage;
+uniform bool uDiscards;
 uniform bool uBlended;
 uniform float uSpecular;
 uniform float uShininess;
@@ -153,11 +153,13 @@ void main() {
     float inside = step(abs(cardU - 0.5), 0.5) * step(vHeight, vLength);
     // Tips fade over the last part of the drawn height.
     float alpha = strand.a * uColor.a * inside * (1.0 - smoothstep(0.6, 1.0, vHeight / max(vLength, 1e-3)));
-    if (uAlphaToCoverage) {
-        // Coverage of the pixel's samples, a little steeper than the texture so that the coat stays full
-        // while edges and tips stay soft. Nothing is discarded.
+    // Opaque fur covers a little more steeply than the texture, so that the coat stays full while edges and
+    // tips stay soft. With alpha-to-coverage that is the share of the pixel's samples it covers and nothing
+    // is discarded; otherwise nearly empty texels are dropped (they write no depth) and the rest blend.
+    if (!uBlended) {
         alpha = clamp(alpha * 1.7 - 0.1, 0.0, 1.0);
-    } else if (alpha < uAlphaCutoff) {
+    }
+    if (uDiscards && alpha < uAlphaCutoff) {
         discard;
     }
     vec3 l = -uLightDirection;
@@ -194,9 +196,7 @@ void main() {
     color += uLightColor * lit * specular * (primary * 0.35 * vec3(1.0) + secondary * 0.5 * albedo);
     // A soft shoulder keeps light coats from burning out to white.
     color = color / (1.0 + 0.3 * max(max(color.r, color.g), color.b));
-    // Blended fur blends by its alpha and alpha-to-coverage turns it into samples (stored opaque); alpha
-    // tested fur is opaque.
-    fragColor = vec4(color, uBlended || uAlphaToCoverage ? alpha : 1.0);
+    fragColor = vec4(color, alpha);
 }
 )";
 

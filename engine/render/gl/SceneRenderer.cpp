@@ -206,6 +206,7 @@ void SceneRenderer::drawItem(const DrawItem& item, const View& view) {
 
     const bool fur = program->name() == Material::kFur;
     bool alphaToCoverage = false;
+    bool softEdges = false;
     if (fur) {
         textures_.bind(firstTexture(material, {"_StrandTexture"}), 0);
         // The drying fur renderer's colour is "_MainColorTexture", the shaving one's "_ShaveTexture"; the
@@ -220,9 +221,10 @@ void SceneRenderer::drawItem(const DrawItem& item, const View& view) {
         program->set("uColor", firstColor(material, {"_MainColor", "_Color"}));
         program->set("uSpecular", floatOr(material, "_Specular", 0.35f));
         program->set("uShininess", floatOr(material, "_Shininess", 48.0f));
-        program->set("uAlphaCutoff", floatOr(material, "_Cutoff", material.isTransparent() ? 0.02f : 0.5f));
+        program->set("uAlphaCutoff", floatOr(material, "_Cutoff", material.isTransparent() ? 0.02f : 0.15f));
         alphaToCoverage = multisampled_ && !material.isTransparent();
-        program->set("uAlphaToCoverage", alphaToCoverage ? 1 : 0);
+        softEdges = !multisampled_ && !material.isTransparent();
+        program->set("uDiscards", alphaToCoverage ? 0 : 1);
         program->set("uBlended", material.isTransparent() ? 1 : 0);
         program->set("uStubble", floatOr(material, "_Stubble", 0.2f));
         program->set("uWetness", std::clamp(floatOr(material, "_Wetness", 0.0f), 0.0f, 1.0f));
@@ -235,6 +237,12 @@ void SceneRenderer::drawItem(const DrawItem& item, const View& view) {
     }
 
     applyBlendMode(material.blendMode);
+    if (softEdges) {
+        // Opaque fur on a one-sample target: it writes depth like an opaque surface and blends its soft
+        // edges over what is behind.
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
     if (fur || material.doubleSided) {
         glDisable(GL_CULL_FACE);
     } else {
