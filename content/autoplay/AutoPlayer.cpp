@@ -158,20 +158,22 @@ void AutoPlayer::dragOverPet() {
         engine::Input::pointerDown(*pet);
         held_ = *pet;
         dragOrigin_ = *pet;
-        dragFrame_ = 0;
+        dragStart_ = engine::Time::time();
         return;
     }
     // Out to one side, over to the other and back to the middle; then the same a row further on, the rows
     // running down from above the chest to below it and back up.
-    const int pass = dragFrame_ / (4 * dragFrames);
-    const int phase = dragFrame_++ % (4 * dragFrames);
-    const bool right = phase < dragFrames || phase >= 3 * dragFrames;
-    held_->x += right ? dragPixels : -dragPixels;
+    const float one = std::max(dragSeconds, 1e-3f);
+    const float elapsed = engine::Time::time() - dragStart_;
+    const int pass = static_cast<int>(elapsed / (4.0f * one));
+    const float phase = elapsed - static_cast<float>(pass) * 4.0f * one;
+    const float across = phase < one ? phase : phase < 3.0f * one ? 2.0f * one - phase : phase - 4.0f * one;
     const int rows = std::max(dragRows, 1);
     const int turn = rows > 1 ? pass % (2 * rows - 2) : 0;
     const int row = turn < rows ? turn : 2 * rows - 2 - turn;
-    held_->y =
-        dragOrigin_.y + (static_cast<float>(rows - 1) * 0.5f - static_cast<float>(row)) * dragRowPixels;
+    held_ = dragOrigin_ +
+            glm::vec2(across * dragSpeed,
+                      (static_cast<float>(rows - 1) * 0.5f - static_cast<float>(row)) * dragRowPixels);
     engine::Input::pointerMove(*held_);
 }
 
