@@ -2,6 +2,7 @@
 
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
 #include "PlumoGroomingTool/Shader/FurMaterials.h"
+#include "PlumoGroomingTool/Shader/FurStrandTexture.h"
 #include "PlumoGroomingTool/runtime/CullAndSortController.h"
 #include "PlumoGroomingTool/runtime/FurContainer.h"
 #include "PlumoGroomingTool/runtime/FurPipeline.h"
@@ -16,7 +17,6 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
-#include "engine/render/gl/StrandAtlas.h"
 
 #include <algorithm>
 #include <glm/gtx/matrix_decompose.hpp>
@@ -172,7 +172,7 @@ std::shared_ptr<FurContainer> HostedFur::coverMesh(const HostMesh& mesh, int str
 }
 
 std::shared_ptr<engine::Texture2D> HostedFur::strandAtlas(int size) {
-    return engine::StrandAtlas::generate(size);
+    return FurStrandTexture::generate(size);
 }
 
 bool HostedFur::setPose(std::span<const glm::vec3> positions, std::span<const glm::vec3> normals) {

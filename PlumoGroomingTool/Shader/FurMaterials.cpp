@@ -1,5 +1,6 @@
 #include "PlumoGroomingTool/Shader/FurMaterials.h"
 
+#include "PlumoGroomingTool/Shader/FurStrandTexture.h"
 #include "PlumoGroomingTool/runtime/DefaultMaterialLoader.h"
 #include "PlumoGroomingTool/runtime/WindTexture.h"
 #include "engine/render/Material.h"
@@ -16,6 +17,7 @@ void addFurMaterial(const std::string& name, int colorSlot, int textureSlot) {
         material->name = name;
         material->setColor(colorSlot, glm::vec4(1.0f));
         material->setTexture(textureSlot, nullptr);
+        material->setTexture(FurStrandTexture::kProperty, FurStrandTexture::shared());
         return material;
     });
 }

@@ -6,9 +6,10 @@
 namespace PlumoGroomingTool {
 
 /// Registers the default fur material of each render pipeline as a resource ("BIRPDefaultFur",
-/// "URPDefaultFur" and "HDRPDefaultFur", each + "Strands"), each declaring its colour and texture slots, and
-/// the wind distortion texture "WindTexProceduralFur" unless the application has its own. Safe to call again:
-/// a later call replaces the material registrations.
+/// "URPDefaultFur" and "HDRPDefaultFur", each + "Strands"), each declaring its colour and texture slots and
+/// carrying the shared strand texture (`FurStrandTexture`), and the wind distortion texture
+/// "WindTexProceduralFur" unless the application has its own. Safe to call again: a later call replaces the
+/// material registrations.
 void registerFurMaterials();
 
 } // namespace PlumoGroomingTool

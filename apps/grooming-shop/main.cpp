@@ -33,19 +33,20 @@ struct Options {
     bool autoplay = false;
     int days = 1;
     std::string captureDir;
+    int samples = engine::RenderSystemConfig{}.samples;
 };
 
 /// Starts the renderer: a window unless `headless`, falling back to headless when no window opens.
 /// Returns whether it runs headless, or nothing (with the reason printed) when no renderer starts.
-std::optional<bool> startRenderer(bool headless) {
+std::optional<bool> startRenderer(bool headless, int samples) {
     if (!headless) {
-        const auto window = engine::RenderSystem::start({.headless = false});
+        const auto window = engine::RenderSystem::start({.headless = false, .samples = samples});
         if (window) {
             return false;
         }
         engine::Log::warning(fmt::format("{} Running headless.", window.error));
     }
-    const auto offscreen = engine::RenderSystem::start({.headless = true});
+    const auto offscreen = engine::RenderSystem::start({.headless = true, .samples = samples});
     if (!offscreen) {
         std::cerr << "error: " << offscreen.error << "\n";
         return std::nullopt;
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
                            : "is not a number of seconds in [0.0001, 1]";
             },
             "SECONDS"));
+    cli.add_option("--samples", options.samples, "Samples per pixel of the frame (1 = no multisampling)")
+        ->check(CLI::Range(1, 16));
     cli.add_flag("--autoplay", options.autoplay, "Play by itself through pointer input, then quit");
     cli.add_option("--days", options.days, "Days --autoplay plays in this process, through NEXT DAY")
         ->check(CLI::Range(1, 1000));
@@ -122,7 +125,7 @@ int main(int argc, char** argv) {
     }
 
     const std::optional<bool> headless =
-        startRenderer(options.headless || !engine::RenderSystem::hasDisplay());
+        startRenderer(options.headless || !engine::RenderSystem::hasDisplay(), options.samples);
     if (!headless) {
         return 1;
     }

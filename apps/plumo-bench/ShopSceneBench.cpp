@@ -49,8 +49,9 @@ struct Stamps {
 
 } // namespace
 
-int runShopSceneBench(int frames, bool json, const std::string& screenshot, std::ostream& out) {
-    const engine::RenderStartResult started = engine::RenderSystem::start({.headless = true});
+int runShopSceneBench(int frames, bool json, const std::string& screenshot, int samples, std::ostream& out) {
+    const engine::RenderStartResult started =
+        engine::RenderSystem::start({.headless = true, .samples = samples});
     if (!started.ok()) {
         out << "plumo-bench: no renderer: " << started.error << "\n";
         return 1;

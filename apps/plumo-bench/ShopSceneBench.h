@@ -9,4 +9,6 @@
 /// coat replaces the dirty one) and `frames` frames of the next. Prints the number of frames timed, the
 /// median and the worst frame time, the fur vertex count and the median time of each stage of the frame, as
 /// a table or as JSON. Returns the exit code. With `screenshot`, the last frame is saved there as a PNG.
-int runShopSceneBench(int frames, bool json, const std::string& screenshot, std::ostream& out);
+/// Frames have `samples` samples per pixel.
+int runShopSceneBench(int frames, bool json, const std::string& screenshot, int samples,
+                      std::ostream& out);

@@ -24,6 +24,7 @@
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/gl/HeadlessSurface.h"
+#include "engine/render/gl/RenderSystem.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -481,6 +482,10 @@ int main(int argc, char** argv) {
     bool overhead = false;
     cli.add_flag("--dispatch-overhead", overhead,
                  "Time dispatches of an empty kernel on each device instead");
+    int samples = engine::RenderSystemConfig{}.samples;
+    cli.add_option("--samples", samples,
+                   "With --scene: samples per pixel of the frame (1 = no multisampling)")
+        ->check(CLI::Range(1, 16));
     plumo::apps::addVersionFlag(cli, "plumo-bench");
     if (const auto status = plumo::apps::parseCommandLine(cli, argc, argv)) {
         return *status;
@@ -504,7 +509,7 @@ int main(int argc, char** argv) {
             const pid_t child = ::fork();
             if (child == 0) {
                 engine::ComputeDevices::choose(*engine::ComputeDevices::parse(device));
-                const int code = runShopSceneBench(frames, json, screenshot, std::cout);
+                const int code = runShopSceneBench(frames, json, screenshot, samples, std::cout);
                 std::cout.flush();
                 ::_exit(code);
             }

@@ -14,10 +14,12 @@
 #include "game/core/MoneyManager.h"
 #include "game/levels/LevelController.h"
 #include "game/levels/LevelsManager.h"
+#include "game/presentation/CameraController.h"
 #include "game/presentation/MenuManager.h"
 #include "game/tools/GroomingElementAnimator.h"
 #include "game/tools/GroomingElementController.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 
 namespace content {
@@ -103,7 +105,9 @@ void AutoPlayer::update() {
     }
     const LevelController* level =
         levels.currentLevelModel ? levels.currentLevelModel->levelController.get() : nullptr;
+    // A player waits for the view to settle on the pet before working on it.
     const bool grooming = !levels.isInShopScene && level && !level->isSwitchingGroomingStep &&
+                          !CameraController::instance()->isCameraTransitioning &&
                           GameManager::instance()->gameState() == GameState::Started;
     if (!grooming) {
         release();
@@ -153,13 +157,23 @@ void AutoPlayer::dragOverPet() {
         }
         engine::Input::pointerDown(*pet);
         held_ = *pet;
-        dragFrame_ = 0;
+        dragOrigin_ = *pet;
+        dragStart_ = engine::Time::time();
         return;
     }
-    // Out to one side, over to the other and back to the middle.
-    const int phase = dragFrame_++ % (4 * dragFrames);
-    const bool right = phase < dragFrames || phase >= 3 * dragFrames;
-    held_->x += right ? dragPixels : -dragPixels;
+    // Out to one side, over to the other and back to the middle; then the same a row further on, the rows
+    // running down from above the chest to below it and back up.
+    const float one = std::max(dragSeconds, 1e-3f);
+    const float elapsed = engine::Time::time() - dragStart_;
+    const int pass = static_cast<int>(elapsed / (4.0f * one));
+    const float phase = elapsed - static_cast<float>(pass) * 4.0f * one;
+    const float across = phase < one ? phase : phase < 3.0f * one ? 2.0f * one - phase : phase - 4.0f * one;
+    const int rows = std::max(dragRows, 1);
+    const int turn = rows > 1 ? pass % (2 * rows - 2) : 0;
+    const int row = turn < rows ? turn : 2 * rows - 2 - turn;
+    held_ = dragOrigin_ +
+            glm::vec2(across * dragSpeed,
+                      (static_cast<float>(rows - 1) * 0.5f - static_cast<float>(row)) * dragRowPixels);
     engine::Input::pointerMove(*held_);
 }
 

@@ -18,9 +18,14 @@ namespace content {
 /// fixed frame step of a headless run every run plays the same.
 class AutoPlayer : public engine::Component {
 public:
-    /// Frames the pointer moves one way in the to-and-fro drag, and pixels per frame.
-    int dragFrames = 6;
-    float dragPixels = 8.0f;
+    /// Seconds the pointer moves one way in the to-and-fro drag, and its speed in pixels per second (game
+    /// time, so the drag covers the same ground at any frame step).
+    float dragSeconds = 0.1f;
+    float dragSpeed = 480.0f;
+    /// Rows the drag works through, one per to-and-fro pass, down and up again, and pixels between rows:
+    /// the tool covers a patch of the pet (the scissors cut a region a player would cut).
+    int dragRows = 5;
+    float dragRowPixels = 14.0f;
     /// Seconds the request is shown before the start button is tapped.
     float readSeconds = 1.0f;
     /// Seconds the last day's card is shown before quitting.
@@ -35,7 +40,7 @@ public:
 private:
     /// Presses the pointer on `button` (released the next frame), after letting go of a held pointer.
     void tap(const engine::GameObject& button);
-    /// Holds the pointer over the pet's chest and moves it to and fro.
+    /// Holds the pointer over the pet's chest and moves it to and fro, a row lower (or higher) each pass.
     void dragOverPet();
     void release();
     /// Whether the current step's progress has reached its target.
@@ -45,7 +50,9 @@ private:
 
     std::optional<glm::vec2> held_;
     bool tapped_ = false;
-    int dragFrame_ = 0;
+    /// Where and when the drag started: the pet's chest.
+    glm::vec2 dragOrigin_{0.0f};
+    float dragStart_ = 0.0f;
     std::optional<float> requestShownAt_;
     std::optional<float> stepDoneAt_;
     bool reported_ = false;

@@ -1,5 +1,6 @@
 #include "content/fur/PetFur.h"
 
+#include "PlumoGroomingTool/Shader/FurStrandTexture.h"
 #include "PlumoGroomingTool/runtime/FurRenderer.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Material.h"
@@ -12,6 +13,8 @@ PlumoGroomingTool::FurRenderer& PetFur::addRenderer(engine::GameObject& body,
     auto material = std::make_shared<engine::Material>(std::string(engine::Material::kFur));
     material->name = "Pet fur";
     material->setColor("_MainColor", glm::vec4(1.0f));
+    material->setTexture(PlumoGroomingTool::FurStrandTexture::kProperty,
+                         PlumoGroomingTool::FurStrandTexture::shared());
     if (colour) {
         material->setTexture("_MainColorTexture", colour);
     }

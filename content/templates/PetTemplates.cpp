@@ -5,6 +5,7 @@
 #include "PlumoGroomingTool/runtime/WindTexture.h"
 #include "content/fur/PetFur.h"
 #include "content/pets/PetFiles.h"
+#include "content/pets/PetGeometry.h"
 #include "content/templates/Props.h"
 #include "engine/anim/AnimationPlayer.h"
 #include "engine/anim/Animator.h"
@@ -126,11 +127,14 @@ void buildPet(GameObject& root, const PetBlueprint& blueprint) {
     if (grooming.body != nullptr) {
         PlumoGroomingTool::FurRenderer& shaving = PetFur::addRenderer(*grooming.body, fur, nullptr);
         shaving.material->setTexture("_MainTex", unshavedMask());
+        // A groomed pet is clean: its skin between the strands too.
+        grooming.skin->material()->setTexture("_MainTex", pet.washedTexture);
         // A groomed coat: dry, and as soft as before the bath.
         shaving.furRendererSettings->verletSimulationSettings->stiffnessRoot = pet.baseRootStiffnes;
         shaving.furRendererSettings->verletSimulationSettings->stiffnessTip = pet.baseTipStiffnes;
         auto& shave = grooming.body->addComponent<ShaveController>();
         shave.furRenderer = shaving;
+        shave.atlasTiles = PetGeometry::atlasTiles(blueprint.parts.size());
         pet.shaveController = shave;
         pet.furRenderer = shaving;
         pet.skinnedMeshRenderer = *grooming.skin;

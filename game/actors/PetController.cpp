@@ -11,6 +11,9 @@
 
 namespace {
 
+/// How clumped a dirty, matted coat hangs before the bath.
+constexpr float kMattedClumping = 0.45f;
+
 engine::Animator* animatorOf(const engine::Ref<engine::GameObject>& model) {
     return model ? model->getComponentInChildren<engine::Animator>(true) : nullptr;
 }
@@ -60,6 +63,7 @@ void PetController::InitPetState() {
         dryingFurRenderer = washingModel->getComponentInChildren<PlumoGroomingTool::FurRenderer>(true);
     }
     SetBodyTexture(dirtyTexture);
+    SetFurLook(0.0f, kMattedClumping);
     if (!skinnedMeshRenderer) {
         const engine::Ref<engine::GameObject>& searched = shaveFurOnEditor ? washingModel : groomingModel;
         if (searched) {
@@ -79,6 +83,10 @@ void PetController::SetBodyTexture(const std::shared_ptr<engine::Texture2D>& tex
     if (hasFur) {
         if (dryingFurRenderer) {
             setTexture(dryingFurRenderer->material, "_MainColorTexture", texture);
+            // The skin between the strands shows the same coat.
+            if (auto* skin = dryingFurRenderer->getComponent<engine::SkinnedMeshRenderer>()) {
+                setTexture(skin->material(), "_BaseMap", texture);
+            }
         }
     } else if (skinnedMeshRenderer) {
         setTexture(skinnedMeshRenderer->material(), "_BaseMap", texture);
@@ -97,6 +105,13 @@ void PetController::SetFurMotion(const glm::vec3& gravity, float stiffnessRoot, 
         settings->gravity = gravity;
         settings->stiffnessRoot = stiffnessRoot;
         settings->stiffnessTip = stiffnessTip;
+    }
+}
+
+void PetController::SetFurLook(float wetness, float clumping) {
+    if (dryingFurRenderer && dryingFurRenderer->material) {
+        dryingFurRenderer->material->setFloat("_Wetness", wetness);
+        dryingFurRenderer->material->setFloat("_Clumping", clumping);
     }
 }
 
@@ -127,6 +142,7 @@ void PetController::WashingPetProgress(float t) {
         SetFurMotion(engine::lerp(baseFurGravity, soakedFurGravity, c),
                      engine::lerp(baseRootStiffnes, soakedRootStiffnes, c),
                      engine::lerp(baseTipStiffnes, soakedTipStiffnes, c));
+        SetFurLook(c, std::max(c, kMattedClumping));
     }
     if (t > 0.5f && !didChangeDirtyTexture) {
         didChangeDirtyTexture = true;
@@ -148,6 +164,7 @@ void PetController::DryingPetProgress(float t) {
         SetFurMotion(engine::lerp(soakedFurGravity, baseFurGravity, c),
                      engine::lerp(soakedRootStiffnes, driedRootStiffnes, c),
                      engine::lerp(soakedTipStiffnes, driedTipStiffnes, c));
+        SetFurLook(1.0f - c, 1.0f - c);
     }
 }
 

@@ -124,6 +124,9 @@ private:
     /// `furSimulationSettings`, taken from the drying fur renderer when not set yet.
     PlumoGroomingTool::VerletSimulationSettings* FurSimulation();
     void SetFurMotion(const glm::vec3& gravity, float stiffnessRoot, float stiffnessTip);
-    /// Sets the colour texture of the body (without fur) or of the drying fur.
+    /// How the drying fur looks: `wetness` (0 dry .. 1 soaked: darker, glossier) and `clumping` (0 fluffy ..
+    /// 1 locks drawn together), the fur material's "_Wetness" and "_Clumping".
+    void SetFurLook(float wetness, float clumping);
+    /// Sets the colour texture of the body (without fur) or of the drying fur and the skin under it.
     void SetBodyTexture(const std::shared_ptr<engine::Texture2D>& texture);
 };

@@ -57,10 +57,14 @@ void ShaveController::Shave(glm::vec2 pixelUV, int radius) {
     const int height = originalMaskTexture->height();
     const int cx = static_cast<int>(std::floor(pixelUV.x * static_cast<float>(width)));
     const int cy = static_cast<int>(std::floor(pixelUV.y * static_cast<float>(height)));
-    const int x0 = std::max(cx - radius, 0);
-    const int x1 = std::min(cx + radius, width - 1);
-    const int y0 = std::max(cy - radius, 0);
-    const int y1 = std::min(cy + radius, height - 1);
+    // The stamp stays inside the tile of its centre.
+    const int tiles = std::max(atlasTiles, 1);
+    const int tileX = std::clamp(cx * tiles / width, 0, tiles - 1);
+    const int tileY = std::clamp(cy * tiles / height, 0, tiles - 1);
+    const int x0 = std::max(cx - radius, tileX * width / tiles);
+    const int x1 = std::min(cx + radius, (tileX + 1) * width / tiles - 1);
+    const int y0 = std::max(cy - radius, tileY * height / tiles);
+    const int y1 = std::min(cy + radius, (tileY + 1) * height / tiles - 1);
     for (int j = y0; j <= y1; ++j) {
         for (int i = x0; i <= x1; ++i) {
             temporaryMaskTexture->setPixel(i, j, shavedColor);

@@ -31,11 +31,16 @@ public:
     std::string textureName = "_MainTexture";
     /// Colour written into shaved pixels.
     glm::vec4 shavedColor{0.0f, 0.0f, 0.0f, 1.0f};
+    /// Tiles along each side of the mask when it covers a texture atlas of square tiles, one per body piece:
+    /// a stamp stays inside the tile it is centred in, so it never reaches a neighbouring piece. 1 for a
+    /// mask without tiles.
+    int atlasTiles = 1;
     /// Whether the next initialisation makes new copies.
     bool needsInitialization = true;
 
     /// Sets the square of half side `radius` pixels around texture coordinate `pixelUV` to `shavedColor`,
-    /// clipped at the mask's edges, and uploads the mask once.
+    /// clipped at the edges of the atlas tile holding `pixelUV` (of the mask without tiles), and uploads
+    /// the mask once.
     void Shave(glm::vec2 pixelUV, int radius);
     /// Makes fresh material and mask copies when they are due, and shows the chair-rotation buttons.
     void InitController();

@@ -7,6 +7,7 @@
 #include "support/TestWorld.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
@@ -21,6 +22,8 @@ using plumo::test::runProgram;
 
 /// The balance of a fresh install.
 constexpr float kFreshMoney = 7.5f;
+/// The share of a pet's picture that must change for a player to see a step's work.
+constexpr float kSeenShare = 0.4f;
 
 /// Runs the game headless with `arguments` and a fixed frame step in `data`; fails the test unless it ends
 /// cleanly after `lines`, in order. The run's output.
@@ -118,6 +121,57 @@ int pixelsLike(const engine::Texture2D& image, const engine::Rect& area, const g
     return count;
 }
 
+/// Mean and spread of the brightness of the pixels of `area` (fractions of the image, origin at the bottom
+/// left), after taking out a white veil of strength `veil`.
+glm::vec2 brightness(const engine::Texture2D& image, const engine::Rect& area, float veil = 0.0f) {
+    const auto w = static_cast<float>(image.width());
+    const auto h = static_cast<float>(image.height());
+    std::vector<float> values;
+    for (int y = static_cast<int>(area.y * h); y < static_cast<int>((area.y + area.height) * h); ++y) {
+        for (int x = static_cast<int>(area.x * w); x < static_cast<int>((area.x + area.width) * w); ++x) {
+            const float value = glm::dot(glm::vec3(image.getPixel(x, y)), glm::vec3(0.3f, 0.59f, 0.11f));
+            values.push_back((value - veil) / (1.0f - veil));
+        }
+    }
+    if (values.empty()) {
+        return glm::vec2(0.0f);
+    }
+    float mean = 0.0f;
+    for (float value : values) {
+        mean += value / static_cast<float>(values.size());
+    }
+    float variance = 0.0f;
+    for (float value : values) {
+        variance += (value - mean) * (value - mean) / static_cast<float>(values.size());
+    }
+    return {mean, std::sqrt(variance)};
+}
+
+/// The share of the 12-pixel blocks of `area` that look clearly different at a step's end than at its start:
+/// brighter or darker by 0.08 on average, or smoother or rougher by 0.04. A step's first frame is veiled by
+/// its white fade-in, so the veil is measured on `wall` (a patch the step leaves alone) and taken out first.
+/// Blocks, not single pixels: strands sway from frame to frame, which moves single pixels but hardly a
+/// block's mean and spread.
+float changedShare(const engine::Texture2D& start, const engine::Texture2D& end, const engine::Rect& area,
+                   const engine::Rect& wall) {
+    const float endWall = brightness(end, wall).x;
+    const float veil =
+        std::clamp((brightness(start, wall).x - endWall) / std::max(1.0f - endWall, 1e-3f), 0.0f, 0.9f);
+    const float bw = 12.0f / static_cast<float>(start.width());
+    const float bh = 12.0f / static_cast<float>(start.height());
+    int changed = 0;
+    int blocks = 0;
+    for (float y = area.y; y + bh <= area.y + area.height; y += bh) {
+        for (float x = area.x; x + bw <= area.x + area.width; x += bw) {
+            const engine::Rect cell{x, y, bw, bh};
+            const glm::vec2 difference = glm::abs(brightness(end, cell) - brightness(start, cell, veil));
+            changed += difference.x > 0.08f || difference.y > 0.04f ? 1 : 0;
+            ++blocks;
+        }
+    }
+    return blocks > 0 ? static_cast<float>(changed) / static_cast<float>(blocks) : 0.0f;
+}
+
 TEST(AutoPlay, PlaysThreeDaysInOneProcessAndCapturesWhatAPlayerSees) {
     plumo::test::TempDir data;
     const auto frames = data.path() / "frames";
@@ -153,6 +207,21 @@ TEST(AutoPlay, PlaysThreeDaysInOneProcessAndCapturesWhatAPlayerSees) {
         ASSERT_TRUE(end);
         EXPECT_LT(pixelsLike(*end, {0.3f, 0.3f, 0.4f, 0.35f}, sparkle), 10) << step << ": over the pet";
         EXPECT_GT(pixelsLike(*end, {0.1f, 0.75f, 0.8f, 0.12f}, sparkle), 10) << step << ": along the bar";
+    }
+    // The steps change the coat where a player looks: drying turns the wet coat that hangs in clumps into a
+    // fluffy one (the whole pet), the scissors leave a shorn patch where they cut (the chest, where the
+    // player works). Unchanged, a swaying coat with the tool moving over it changes up to about a quarter
+    // of its blocks; the steps' work changes over half of them.
+    const engine::Rect wall{0.02f, 0.75f, 0.09f, 0.06f};
+    const struct {
+        const char* step;
+        engine::Rect area;
+    } changes[] = {{"Dry", {0.25f, 0.35f, 0.5f, 0.45f}}, {"Scissors", {0.35f, 0.44f, 0.3f, 0.16f}}};
+    for (const auto& change : changes) {
+        const auto start = frame(frames, {"_day1_", fmt::format("{}_start", change.step)});
+        const auto end = frame(frames, {"_day1_", fmt::format("{}_end", change.step)});
+        ASSERT_TRUE(start && end);
+        EXPECT_GT(changedShare(*start, *end, change.area, wall), kSeenShare) << change.step;
     }
     // Coins fly with their gold "+X" texts.
     const auto coins = frame(frames, {"_day1_", "coins"});

@@ -83,9 +83,11 @@ out vec3 vNormal;
 out vec3 vStrandDirection;
 out vec3 vWorldPosition;
 out vec2 vStrandUV;
+out float vCardU;
 out float vHeight;
 out vec3 vRootColor;
 flat out float vLength;
+flat out float vShorn;
 flat out float vStrandRandom;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
@@ -94,6 +96,7 @@ void main() {
     // Along the strand (root to tip) is the card's bitangent.
     vStrandDirection = mat3(uModel) * (cross(aNormal, aTangent.xyz) * aTangent.w);
     vStrandUV = aStrandUV;
+    vCardU = aCardUV.x;
     vHeight = aCardUV.y;
     vStrandRandom = fract(sin(dot(aRootUV, vec2(12.9898, 78.233))) * 43758.5453);
     vRootColor = textureLod(uColorTexture, aRootUV, 0.0).rgb * uColor.rgb;
@@ -104,7 +107,8 @@ void main() {
     vRootColor = mix(vRootColor, clamp(aOverrideColor.rgb, 0.0, 1.0), overrideAmount);
     // A shaved root keeps a stubble of the strand; an unshaved one all of it.
     vec3 mask = uHasShaveTexture ? textureLod(uShaveTexture, aRootUV, 0.0).rgb : vec3(1.0);
-    vLength = mix(uStubble, 1.0, clamp(max(mask.r, max(mask.g, mask.b)), 0.0, 1.0));
+    vShorn = 1.0 - clamp(max(mask.r, max(mask.g, mask.b)), 0.0, 1.0);
+    vLength = mix(1.0, uStubble, vShorn);
     gl_Position = uViewProjection * world;
 }
 )";
@@ -114,9 +118,11 @@ in vec3 vNormal;
 in vec3 vStrandDirection;
 in vec3 vWorldPosition;
 in vec2 vStrandUV;
+in float vCardU;
 in float vHeight;
 in vec3 vRootColor;
 flat in float vLength;
+flat in float vShorn;
 flat in float vStrandRandom;
 uniform sampler2D uStrandAtlas;
 uniform vec4 uColor;
@@ -125,9 +131,12 @@ uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbientColor;
 uniform float uAlphaCutoff;
-uniform bool uDither;
+uniform bool uDiscards;
+uniform bool uBlended;
 uniform float uSpecular;
 uniform float uShininess;
+uniform float uWetness;
+uniform float uClumping;
 out vec4 fragColor;
 // Kajiya-Kay strand highlight: strongest where the half vector is perpendicular to the strand.
 float strandHighlight(vec3 t, vec3 h, float exponent) {
@@ -135,18 +144,22 @@ float strandHighlight(vec3 t, vec3 h, float exponent) {
     return pow(sqrt(max(1.0 - th * th, 0.0)), exponent);
 }
 void main() {
-    if (vHeight > vLength) discard;
-    vec4 strand = texture(uStrandAtlas, vStrandUV);
-    // Soft tips: coverage fades over the last part of the strand.
-    float alpha = strand.a * uColor.a * (1.0 - smoothstep(0.65, 1.0, vHeight / max(vLength, 1e-3)));
-    if (uDither) {
-        // Screen-door coverage: a stable per-pixel threshold stands in for blending.
-        const float bayer[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0,
-                                          3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
-        ivec2 cell = ivec2(gl_FragCoord.xy) & 3;
-        float threshold = (bayer[cell.y * 4 + cell.x] + 0.5) / 16.0;
-        if (alpha < mix(uAlphaCutoff * 0.5, uAlphaCutoff * 1.5, threshold)) discard;
-    } else if (alpha < uAlphaCutoff) {
+    // Clumped fur (wet or matted) draws each lock narrower, the more so toward its tip; a shorn strand
+    // keeps a thin stubble, so the skin shows between the stubs.
+    float squeeze = (1.0 + uClumping * (0.6 + 1.4 * vHeight)) * (1.0 + 1.5 * vShorn);
+    float cardU = 0.5 + (vCardU - 0.5) * squeeze;
+    vec2 strandUV = vec2(vStrandUV.x + (cardU - vCardU) * 0.5, vStrandUV.y);
+    vec4 strand = texture(uStrandAtlas, strandUV);
+    float inside = step(abs(cardU - 0.5), 0.5) * step(vHeight, vLength);
+    // Tips fade over the last part of the drawn height.
+    float alpha = strand.a * uColor.a * inside * (1.0 - smoothstep(0.6, 1.0, vHeight / max(vLength, 1e-3)));
+    // Opaque fur covers a little more steeply than the texture, so that the coat stays full while edges and
+    // tips stay soft. With alpha-to-coverage that is the share of the pixel's samples it covers and nothing
+    // is discarded; otherwise nearly empty texels are dropped (they write no depth) and the rest blend.
+    if (!uBlended) {
+        alpha = clamp(alpha * 1.7 - 0.1, 0.0, 1.0);
+    }
+    if (uDiscards && alpha < uAlphaCutoff) {
         discard;
     }
     vec3 l = -uLightDirection;
@@ -158,27 +171,32 @@ void main() {
 
     // Depth in the coat: roots sit in the shade of the strands around them, tips in the open.
     float depth = 1.0 - vHeight;
-    float occlusion = mix(1.0, 0.55, depth * depth);
+    float occlusion = mix(1.0, 0.7, depth * depth);
     // Self-shadowing: light reaching a root has passed through the coat above it, more so at a grazing angle.
-    float facing = clamp(dot(n, l) * 0.6 + 0.4, 0.0, 1.0);
+    float facing = clamp(dot(n, l) * 0.5 + 0.5, 0.0, 1.0);
     float shadow = facing * mix(0.55 + 0.45 * facing, 1.0, vHeight);
     float tl = dot(t, l);
     float diffuse = mix(0.5, 1.0, sqrt(max(1.0 - tl * tl, 0.0))) * shadow;
 
-    vec3 albedo = vRootColor * strand.rgb * (0.92 + 0.16 * vStrandRandom);
+    // Wet fur is darker and glossier.
+    // Shorn stubble shows the paler undercoat.
+    vec3 coat = mix(vRootColor, vRootColor * 0.6 + vec3(0.32, 0.29, 0.27), 0.7 * vShorn);
+    vec3 albedo = coat * strand.rgb * (0.9 + 0.2 * vStrandRandom) * mix(1.0, 0.75, uWetness);
     vec3 color = albedo * (uAmbientColor * occlusion + uLightColor * diffuse * occlusion);
 
     // Two highlights, shifted along the normal: a white one toward the tip and a broader one in the
     // coat's colour toward the root.
     vec3 h = normalize(l + v);
     float shift = (vStrandRandom - 0.5) * 0.2;
-    float primary = strandHighlight(normalize(t + n * (0.1 + shift)), h, uShininess);
-    float secondary = strandHighlight(normalize(t + n * (-0.15 + shift)), h, uShininess * 0.25);
+    float shininess = uShininess * (1.0 + uWetness);
+    float primary = strandHighlight(normalize(t + n * (0.1 + shift)), h, shininess);
+    float secondary = strandHighlight(normalize(t + n * (-0.15 + shift)), h, shininess * 0.25);
     float lit = smoothstep(0.0, 0.4, dot(n, l) + 0.2) * occlusion;
-    color += uLightColor * lit * uSpecular * (primary * 0.5 * vec3(1.0) + secondary * 0.6 * albedo);
+    float specular = uSpecular * (1.0 + 0.8 * uWetness);
+    color += uLightColor * lit * specular * (primary * 0.35 * vec3(1.0) + secondary * 0.5 * albedo);
     // A soft shoulder keeps light coats from burning out to white.
-    color = color / (1.0 + 0.25 * max(max(color.r, color.g), color.b));
-    fragColor = vec4(color, uDither ? 1.0 : alpha);
+    color = color / (1.0 + 0.3 * max(max(color.r, color.g), color.b));
+    fragColor = vec4(color, alpha);
 }
 )";
 

@@ -7,7 +7,7 @@
 
 namespace engine {
 
-FrameRenderer::FrameRenderer(glm::ivec2 size) : target_(size) {}
+FrameRenderer::FrameRenderer(glm::ivec2 size, int samples) : target_(size, samples) {}
 
 void FrameRenderer::beginFrame(glm::ivec2 size) {
     if (inFrame_) {

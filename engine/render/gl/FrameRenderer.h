@@ -18,7 +18,8 @@ class Camera;
 /// Owns every GL resource of the renderer; needs the GL context for its whole life.
 class FrameRenderer {
 public:
-    explicit FrameRenderer(glm::ivec2 size);
+    /// A renderer of frames of `size` pixels with `samples` samples per pixel.
+    FrameRenderer(glm::ivec2 size, int samples);
 
     /// Draws one camera; the first call of a frame starts the frame at `size` pixels.
     void drawCamera(Camera& camera, glm::ivec2 size);

@@ -98,7 +98,7 @@ RenderStartResult RenderSystem::start(const RenderSystemConfig& config) {
                             epoxy_gl_version() % 10)};
     }
     auto state = std::make_unique<Running>();
-    state->renderer = std::make_unique<FrameRenderer>(surface->drawableSize());
+    state->renderer = std::make_unique<FrameRenderer>(surface->drawableSize(), config.samples);
     state->surface = std::move(surface);
     Running* raw = state.get();
     if (raw->surface->isWindow()) {

@@ -19,6 +19,10 @@ struct RenderSystemConfig {
     int height = 960;
     /// Window title.
     std::string title = "Grooming Shop";
+    /// Samples per pixel of the frame: above 1 the frame is multisampled, which smooths every edge and draws
+    /// fur with alpha-to-coverage; 1 (the default: software rasterisers shade every sample) draws one
+    /// sample per pixel, fur blending its soft edges. Clamped to the driver's maximum.
+    int samples = 1;
 };
 
 /// The outcome of `RenderSystem::start`.

@@ -9,7 +9,6 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/gl/Graphics.h"
 #include "engine/render/gl/Light.h"
-#include "engine/render/gl/StrandAtlas.h"
 
 #include <algorithm>
 #include <array>
@@ -82,7 +81,7 @@ struct SceneRenderer::View {
 SceneRenderer::SceneRenderer(ProgramLibrary& programs, GpuBufferCache& buffers, GpuTextureCache& textures,
                              RenderStats& stats)
     : programs_(programs), buffers_(buffers), textures_(textures), stats_(stats),
-      particles_(programs, textures, stats), strandAtlas_(StrandAtlas::generate()) {}
+      particles_(programs, textures, stats) {}
 
 void SceneRenderer::draw(Camera& camera) {
     const glm::vec4 rect = camera.pixelRect();
@@ -111,6 +110,9 @@ void SceneRenderer::draw(Camera& camera) {
     const View view{camera.viewProjectionMatrix(), camera.transform().position(),
                     light ? light->transform().forward() : glm::normalize(glm::vec3(0.3f, -0.8f, 0.5f)),
                     light ? light->color * light->intensity : glm::vec3(1.0f)};
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    multisampled_ = samples > 1;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glFrontFace(GL_CW); // front faces wind clockwise
@@ -203,8 +205,10 @@ void SceneRenderer::drawItem(const DrawItem& item, const View& view) {
     program->set("uNormalMatrix", glm::inverseTranspose(item.model));
 
     const bool fur = program->name() == Material::kFur;
+    bool alphaToCoverage = false;
+    bool softEdges = false;
     if (fur) {
-        textures_.bind(strandAtlas_, 0);
+        textures_.bind(firstTexture(material, {"_StrandTexture"}), 0);
         // The drying fur renderer's colour is "_MainColorTexture", the shaving one's "_ShaveTexture"; the
         // shaving tool stamps its writable mask into "_MainTexture".
         textures_.bind(firstTexture(material, {"_MainColorTexture", "_ShaveTexture", "_MainTex"}), 1);
@@ -217,9 +221,14 @@ void SceneRenderer::drawItem(const DrawItem& item, const View& view) {
         program->set("uColor", firstColor(material, {"_MainColor", "_Color"}));
         program->set("uSpecular", floatOr(material, "_Specular", 0.35f));
         program->set("uShininess", floatOr(material, "_Shininess", 48.0f));
-        program->set("uAlphaCutoff", floatOr(material, "_Cutoff", material.isTransparent() ? 0.02f : 0.5f));
-        program->set("uDither", material.isTransparent() ? 0 : 1);
+        program->set("uAlphaCutoff", floatOr(material, "_Cutoff", material.isTransparent() ? 0.02f : 0.15f));
+        alphaToCoverage = multisampled_ && !material.isTransparent();
+        softEdges = !multisampled_ && !material.isTransparent();
+        program->set("uDiscards", alphaToCoverage ? 0 : 1);
+        program->set("uBlended", material.isTransparent() ? 1 : 0);
         program->set("uStubble", floatOr(material, "_Stubble", 0.2f));
+        program->set("uWetness", std::clamp(floatOr(material, "_Wetness", 0.0f), 0.0f, 1.0f));
+        program->set("uClumping", std::clamp(floatOr(material, "_Clumping", 0.0f), 0.0f, 1.0f));
     } else {
         textures_.bind(firstTexture(material, {"_BaseMap", "_MainTex"}), 0);
         program->set("uMainTexture", 0);
@@ -228,6 +237,12 @@ void SceneRenderer::drawItem(const DrawItem& item, const View& view) {
     }
 
     applyBlendMode(material.blendMode);
+    if (softEdges) {
+        // Opaque fur on a one-sample target: it writes depth like an opaque surface and blends its soft
+        // edges over what is behind.
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
     if (fur || material.doubleSided) {
         glDisable(GL_CULL_FACE);
     } else {
@@ -237,10 +252,19 @@ void SceneRenderer::drawItem(const DrawItem& item, const View& view) {
     const GLenum type = indices.stride() == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
     const auto* offset =
         reinterpret_cast<const void*>(static_cast<std::size_t>(item.indexStart) * indices.stride());
+    if (alphaToCoverage) {
+        // The fragment's alpha picks the samples it covers; the target keeps an opaque alpha.
+        glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+        glEnable(GL_SAMPLE_ALPHA_TO_ONE);
+    }
     glBindVertexArray(vertexArray);
     glDrawElementsInstancedBaseVertex(GL_TRIANGLES, item.indexCount, type, offset, item.instanceCount,
                                       item.baseVertex);
     glBindVertexArray(0);
+    if (alphaToCoverage) {
+        glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+        glDisable(GL_SAMPLE_ALPHA_TO_ONE);
+    }
     ++stats_.drawCalls;
 }
 

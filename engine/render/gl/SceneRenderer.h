@@ -52,7 +52,8 @@ private:
     GpuTextureCache& textures_;
     RenderStats& stats_;
     ParticleRenderer particles_;
-    std::shared_ptr<Texture2D> strandAtlas_;
+    /// Whether the target being drawn has several samples per pixel (fur then uses alpha-to-coverage).
+    bool multisampled_ = false;
     const GlProgram* currentProgram_ = nullptr;
 };
 

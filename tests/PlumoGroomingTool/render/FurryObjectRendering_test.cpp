@@ -78,4 +78,37 @@ TEST_F(FurryObjectRenderingTest, FurStandsOutBeyondTheSurfaceSilhouette) {
     EXPECT_GT(beyond, silhouette / 10) << "silhouette " << silhouette << ", fur beyond it " << beyond;
 }
 
+TEST_F(FurryObjectRenderingTest, TheFurOutlineIsSoftWithPartlyCoveredPixels) {
+    content::FurryObjectSettings settings;
+    settings.strands = 4000;
+    settings.clumps = 40;
+    FurRenderer& fur = content::createFurryObject(settings);
+    engine::GameObject& sphere = fur.gameObject();
+    // A transparent background: the frame's alpha is then the share of each pixel's samples that the
+    // sphere or its fur cover.
+    engine::Camera::main()->clearColor = {0.0f, 0.0f, 0.0f, 0.0f};
+    fur.setEnabled(false);
+    sphere.setActive(true);
+    const engine::FrameCapture bare = render();
+    fur.setEnabled(true);
+    const engine::FrameCapture furry = render();
+
+    int covered = 0;
+    int partly = 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            if (bare.pixel(x, y).a > 0) {
+                continue; // the sphere and its own edge
+            }
+            const int alpha = furry.pixel(x, y).a;
+            covered += alpha == 255 ? 1 : 0;
+            partly += alpha > 25 && alpha < 230 ? 1 : 0;
+        }
+    }
+    // Hard cards give only covered and empty pixels; soft strands cover many pixels in part, along their
+    // sides and toward their tips.
+    ASSERT_GT(covered + partly, 300) << "the fur is drawn beyond the sphere";
+    EXPECT_GT(partly, (covered + partly) / 4) << "covered " << covered << ", partly covered " << partly;
+}
+
 } // namespace

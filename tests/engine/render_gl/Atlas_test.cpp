@@ -1,5 +1,4 @@
 #include "engine/render/gl/FontAtlas.h"
-#include "engine/render/gl/StrandAtlas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,23 +8,6 @@
 using namespace engine;
 
 namespace {
-
-TEST(StrandAtlasTest, FourStrandsFadeTowardTheirEdgesAndTips) {
-    for (int quadrant = 0; quadrant < 4; ++quadrant) {
-        SCOPED_TRACE(quadrant);
-        EXPECT_GT(StrandAtlas::coverage(quadrant, 0.5f, 0.1f), 0.9f);   // the root's middle
-        EXPECT_LT(StrandAtlas::coverage(quadrant, 0.02f, 0.1f), 0.05f); // beside the root
-        EXPECT_LT(StrandAtlas::coverage(quadrant, 0.5f, 0.99f), 0.05f); // the tip
-        EXPECT_GT(StrandAtlas::coverage(quadrant, 0.5f, 0.1f), StrandAtlas::coverage(quadrant, 0.5f, 0.9f));
-    }
-    EXPECT_NE(StrandAtlas::coverage(0, 0.62f, 0.6f), StrandAtlas::coverage(1, 0.62f, 0.6f));
-
-    const auto atlas = StrandAtlas::generate(64);
-    ASSERT_EQ(atlas->width(), 64);
-    // Quadrant 3 (upper right) holds the fourth strand: its root middle is opaque, its corner empty.
-    EXPECT_GT(atlas->getPixel(48, 36).a, 0.9f);
-    EXPECT_LT(atlas->getPixel(33, 33).a, 0.05f);
-}
 
 TEST(FontAtlasTest, LaysOutGlyphsOnTheBaselineAndReportsUnreadableFiles) {
     std::string error;

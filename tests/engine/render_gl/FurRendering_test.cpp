@@ -1,3 +1,4 @@
+#include "PlumoGroomingTool/Shader/FurStrandTexture.h"
 #include "RenderScene.h"
 
 using namespace engine;
@@ -48,6 +49,7 @@ TEST_F(FurRenderingTest, ShaveMaskHidesTheStrandsRootedOnItsDarkTexels) {
     auto mesh = twoCards();
     ASSERT_EQ(mesh->vertexLayout().stride(), 88);
     auto fur = std::make_shared<Material>("Fur");
+    fur->setTexture("_StrandTexture", PlumoGroomingTool::FurStrandTexture::shared());
     fur->setTexture("_MainColorTexture", solidTexture({1.0f, 0.5f, 0.0f, 1.0f}));
     auto mask = std::make_shared<Texture2D>(2, 1);
     mask->filterMode = FilterMode::Point;
@@ -62,7 +64,7 @@ TEST_F(FurRenderingTest, ShaveMaskHidesTheStrandsRootedOnItsDarkTexels) {
     FrameCapture frame = render();
     EXPECT_TRUE(furColored(frame.screenPixel(19, 27))) << glm::ivec4(frame.screenPixel(19, 27)).r;
     expectPixel(frame, 45, 27, {0, 0, 0});
-    expectPixel(frame, 12, 27, {0, 0, 0}); // beside the strand the card is transparent
+    expectPixel(frame, 10, 27, {0, 0, 0}); // at the card's side the strand texture is transparent
 
     mask->setPixel(1, 0, glm::vec4(1.0f)); // grown back
     mask->apply();
@@ -74,6 +76,7 @@ TEST_F(FurRenderingTest, AnOverrideColourReplacesTheCoatsUnlessItIsBlack) {
     addCamera();
     // Left: a blue override; right: the zero groom's black (0, 0, 0, 1), which is no override.
     auto fur = std::make_shared<Material>("Fur");
+    fur->setTexture("_StrandTexture", PlumoGroomingTool::FurStrandTexture::shared());
     fur->setTexture("_MainColorTexture", solidTexture({1.0f, 0.5f, 0.0f, 1.0f}));
     addMesh(twoCards({0.1f, 0.2f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}), fur);
     const FrameCapture frame = render();

@@ -62,11 +62,12 @@ TEST_F(ShaveControllerTest, ActivationGivesTheRendererPrivateCopies) {
     EXPECT_TRUE(menu->groomingChairRotateButtonsHolder->activeSelf());
 }
 
-TEST_F(ShaveControllerTest, StampsSquaresClippedAtTheEdges) {
+TEST_F(ShaveControllerTest, StampsSquaresClippedAtTheEdgesOfTheMaskAndOfTheAtlasTile) {
     struct Case {
         glm::vec2 uv;
         int radius;
         int x0, x1, y0, y1; // the changed columns and rows, both ends included
+        int tiles = 1;
     };
     const Case cases[] = {
         {{0.0f, 0.0f}, 100, 0, 100, 0, 100},       // lower left corner: 101 × 101
@@ -74,9 +75,15 @@ TEST_F(ShaveControllerTest, StampsSquaresClippedAtTheEdges) {
         {{0.5f, 0.5f}, 0, 256, 256, 256, 256},     // radius 0: one pixel
         {{0.5f, 0.999f}, 2, 254, 258, 509, 511},   // top edge
         {{0.25f, 0.75f}, 100, 28, 228, 284, 484},  // inside: 201 × 201
+        // 4 × 4 tiles of 128 pixels: a large stamp stays in the tile of its centre.
+        {{0.3f, 0.3f}, 100, 128, 253, 128, 253, 4},
+        {{0.26f, 0.74f}, 100, 128, 233, 278, 383, 4},
+        {{0.3f, 0.3f}, 2, 151, 155, 151, 155, 4}, // well inside its tile: the full square
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "uv " << c.uv.x << ", " << c.uv.y << " radius " << c.radius);
+        SCOPED_TRACE(testing::Message()
+                     << "uv " << c.uv.x << ", " << c.uv.y << " radius " << c.radius << " tiles " << c.tiles);
+        shave->atlasTiles = c.tiles;
         shave->temporaryMaskTexture->setPixels(std::vector<glm::vec4>(kMaskSize * kMaskSize, kUnshaved));
         const auto uploads = shave->temporaryMaskTexture->contentVersion();
 
