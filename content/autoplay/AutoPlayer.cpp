@@ -92,8 +92,10 @@ void AutoPlayer::update() {
         return;
     }
     if (shown(menu.tapToStartButton.get())) {
-        // A player reads the request first.
-        if (!requestShownAt_) {
+        // A player reads the request first, from when its bubble is up.
+        if (!shown(menu.speakBubbleHolder.get())) {
+            requestShownAt_.reset();
+        } else if (!requestShownAt_) {
             requestShownAt_ = engine::Time::time();
         } else if (engine::Time::time() - *requestShownAt_ >= readSeconds) {
             requestShownAt_.reset();
@@ -101,6 +103,7 @@ void AutoPlayer::update() {
         }
         return;
     }
+    requestShownAt_.reset();
     const LevelController* level =
         levels.currentLevelModel ? levels.currentLevelModel->levelController.get() : nullptr;
     const bool grooming = !levels.isInShopScene && level && !level->isSwitchingGroomingStep &&
@@ -179,9 +182,11 @@ bool AutoPlayer::stepDone() {
 
 void AutoPlayer::finishDay() {
     reported_ = true;
+    // The balance as the money counter shows it.
+    const MoneyManager& money = *MoneyManager::instance();
     engine::Log::info(fmt::format("Autoplay: day {} finished with {} in the till.",
                                   LevelsManager::instance()->currentLevel() - 1,
-                                  MoneyManager::instance()->currentMoney()));
+                                  money.FormatEveryThirdPower(money.currentMoney(), "N0")));
     if (++daysPlayed >= days) {
         finished_ = true;
         quitAt_ = engine::Time::time() + cardSeconds;

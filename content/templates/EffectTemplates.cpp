@@ -146,6 +146,8 @@ void addEffects() {
 
     auto& bunch = GameObject::create("Money decks").addComponent<MoneyBunchManager>();
     bunch.initialSpawnAmount = 10;
+    // Close together, so the decks land on the counter top rather than on the floor in front of it.
+    bunch.spawnRadius = 0.25f;
     bunch.moneyDeckPrefab = engine::Prefab::create("Money deck", [](GameObject& root) {
         prop("Bills", engine::MeshPrimitives::box({0.3f, 0.05f, 0.15f}), {0.35f, 0.70f, 0.35f, 1.0f},
              glm::vec3(0.0f), &root.transform());
