@@ -65,7 +65,7 @@ std::optional<glm::vec2> petOnScreen() {
 void AutoPlayer::update() {
     if (finished_) {
         // The last day's card stays up a moment before the game quits.
-        if (engine::Time::time() >= quitAt_) {
+        if (engine::Time::time() >= cardUntil_) {
             engine::Application::current()->quit();
         }
         return;
@@ -81,7 +81,7 @@ void AutoPlayer::update() {
         if (!reported_) {
             release();
             finishDay();
-        } else if (!nextDayTapped_) {
+        } else if (!nextDayTapped_ && engine::Time::time() >= cardUntil_) {
             const engine::Transform* card = menu.gameFinishedPanel->transform().find("Card");
             const engine::Transform* next = card ? card->find("Next day") : nullptr;
             if (next) {
@@ -187,10 +187,9 @@ void AutoPlayer::finishDay() {
     engine::Log::info(fmt::format("Autoplay: day {} finished with {} in the till.",
                                   LevelsManager::instance()->currentLevel() - 1,
                                   money.FormatEveryThirdPower(money.currentMoney(), "N0")));
-    if (++daysPlayed >= days) {
-        finished_ = true;
-        quitAt_ = engine::Time::time() + cardSeconds;
-    }
+    // The card stays up a moment before NEXT DAY is pressed, or the game quits after the last day.
+    cardUntil_ = engine::Time::time() + cardSeconds;
+    finished_ = ++daysPlayed >= days;
 }
 
 } // namespace content

@@ -20,6 +20,9 @@
 namespace content {
 namespace {
 
+/// Game time from a change to the frame that shows it.
+constexpr float kSettleSeconds = 0.2f;
+
 /// Frames saved in this process, so the numbers keep counting across days.
 int savedFrames = 0;
 
@@ -112,10 +115,9 @@ void FrameRecorder::capture(const std::string& event) {
 }
 
 engine::Sequence FrameRecorder::SaveAtEndOfFrame(std::filesystem::path file) {
-    // Two frames on, what came up with the change (labels filled, texts placed) is drawn too; a frame under
-    // the transition's white flash waits for it to fade.
-    co_await engine::nextFrame();
-    co_await engine::nextFrame();
+    // A moment on, what came up with the change (labels filled, texts placed, the DONE button slid in) is
+    // drawn too; a frame under the transition's white flash waits for it to fade.
+    co_await engine::waitSeconds(kSettleSeconds);
     const auto clear = [] { return overlayClear(); };
     co_await engine::waitUntil(clear);
     co_await engine::endOfFrame();

@@ -40,8 +40,8 @@ void Celebration::awake() {
         }
         pieces_.push_back({.rect = rect,
                            .x = 0.03f + 0.94f * unit(random),
-                           .delay = 0.6f * unit(random),
-                           .speed = 1.0f / (seconds - 0.6f) * (1.0f + 0.5f * unit(random)),
+                           .start = 0.4f * unit(random),
+                           .speed = 1.0f / seconds * (1.0f + 0.5f * unit(random)),
                            .sway = 6.28f * unit(random)});
     }
 }
@@ -69,7 +69,7 @@ void Celebration::place(Piece& piece) const {
     if (!piece.rect) {
         return;
     }
-    const float fallen = std::max(elapsed_ - piece.delay, 0.0f) * piece.speed;
+    const float fallen = piece.start + elapsed_ * piece.speed;
     const bool falling = playing_ && fallen < 1.0f;
     piece.rect->gameObject().setActive(falling);
     piece.rect->anchorMin = piece.rect->anchorMax = {piece.x, 1.0f};

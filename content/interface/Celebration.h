@@ -10,8 +10,8 @@
 namespace content {
 
 /// A short shower of confetti and coins over the day-complete card: each time its object is shown, the
-/// pieces fall from above the top of the screen, swaying, and are hidden again once they have fallen out
-/// at the bottom.
+/// pieces fall from the top of the screen, swaying, and are hidden again once they have fallen out at the
+/// bottom.
 class Celebration : public engine::Component {
 public:
     /// Number of pieces, a quarter of them coins.
@@ -30,7 +30,7 @@ private:
     struct Piece {
         engine::Ref<engine::UIRect> rect;
         float x = 0.0f;     ///< across the screen, 0 to 1
-        float delay = 0.0f; ///< seconds before it starts to fall
+        float start = 0.0f; ///< how far it has fallen when the shower starts, in screen heights
         float speed = 0.0f; ///< screen heights per second
         float sway = 0.0f;  ///< phase of its sideways swing
     };

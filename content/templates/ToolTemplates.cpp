@@ -80,7 +80,7 @@ void buildHose(GameObject& root) {
     // The chain is built straight from the tap, on a post at the table's side, to where each step starts
     // the shower head, so the last segment hangs on the head. Each link is longer than the spacing it is
     // built at: the hose falls slack at once and is long enough for every place the head can reach.
-    const glm::vec3 tap{-0.95f, 1.7f, -0.35f};
+    const glm::vec3 tap{-0.72f, 1.65f, -0.4f};
     const glm::vec3 headStart{0.0f, GroomingLayout::kToolStartHeight, -GroomingLayout::kToolRadius};
     constexpr int kSegments = 12;
     constexpr float kSlack = 1.5f;
