@@ -174,6 +174,8 @@ GameObject& buildPlayView(MenuManager& menu, Transform& root, engine::Slider*& s
 void buildResultViews(MenuManager& menu, Transform& root) {
     GameObject& finished = layer(root, "Day finished view");
     menu.gameFinishedPanel = finished;
+    // Confetti and coins rain around the card as it comes up, behind it, so its figures stay readable.
+    layer(finished.transform(), "Celebration").addComponent<Celebration>();
     GameObject& card = element(finished.transform(), "Card", {0.5f, 0.55f}, {800.0f, 700.0f});
     picture(card, kCardColour);
     engine::Text& title =
@@ -194,8 +196,6 @@ void buildResultViews(MenuManager& menu, Transform& root) {
     menu.finalScoreLabel = row("Score", 0.42f);
     button(card.transform(), "Next day", "NEXT DAY", {0.5f, 0.15f}, {560.0f, 160.0f},
            [] { MenuManager::instance()->NextLevel(); });
-    // Confetti and coins rain over the card as it comes up.
-    layer(finished.transform(), "Celebration").addComponent<Celebration>();
 
     GameObject& over = layer(root, "Game over view");
     menu.gameOverPanel = over;
