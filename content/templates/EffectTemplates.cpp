@@ -29,14 +29,15 @@ void buildCoins(engine::GameObject& root) {
     coins.main.loop = false;
     coins.main.duration = 0.3f;
     coins.main.startLifetime = 2.0f;
-    coins.main.startSpeed = {2.0f, 2.8f};
+    // Up and a little apart, so they come down on the counter top and show their texts there.
+    coins.main.startSpeed = {1.6f, 2.2f};
     coins.main.startSize = 0.09f;
     coins.main.startColor = glm::vec4(0.98f, 0.78f, 0.22f, 1.0f);
     coins.main.gravityModifier = 1.0f;
     coins.main.simulationSpace = engine::SimulationSpace::World;
     coins.emission.rateOverTime = 0.0f;
     coins.emission.bursts = {{0.0f, 3}};
-    coins.shape.angle = 30.0f;
+    coins.shape.angle = 12.0f;
     coins.shape.radius = 0.05f;
     coins.collision.enabled = true;
     coins.collision.sendCollisionMessages = true;

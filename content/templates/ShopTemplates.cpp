@@ -73,8 +73,8 @@ engine::Spline& arcAroundPet(GameObject& parent, const char* name, float radius,
 /// The shop: a counter the customers walk up to, from the left, and leave by the door on the right.
 void buildShop(GameObject& root) {
     auto& shop = root.addComponent<ShopController>();
-    // Money decks and coins land on the counter beyond the pet in the customer's arms, on the side of the
-    // money counter (upper left), so they fly up to it clear of the customer's face.
+    // Money decks and coins land on the middle of the counter top beyond the pet in the customer's arms, on
+    // the side of the money counter (upper left), so they fly up to it clear of the customer's face.
     prop("Counter", MeshPrimitives::box({3.0f, 1.0f, 0.8f}), {0.55f, 0.36f, 0.24f, 1.0f}, {0.0f, 0.5f, 0.0f},
          &root.transform())
         .addComponent<engine::BoxCollider>()
@@ -86,7 +86,7 @@ void buildShop(GameObject& root) {
     shadowUnder(root.transform(), {3.6f, 1.4f});
     shop.walkStartTr = marker(root, "Walk start", {-4.5f, 0.0f, 1.0f});
     shop.counterStandTr = marker(root, "Counter stand", {0.0f, 0.0f, 1.0f});
-    shop.counterPetPosTr = marker(root, "Counter spot", {-1.2f, 1.1f, -0.15f});
+    shop.counterPetPosTr = marker(root, "Counter spot", {-1.1f, 1.1f, 0.1f});
     shop.walkEndTr = marker(root, "Walk end", {4.0f, 0.0f, 2.3f});
 }
 
