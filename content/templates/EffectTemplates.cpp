@@ -152,7 +152,10 @@ void addEffects() {
     bunch.moneyDeckPrefab = engine::Prefab::create("Money deck", [](GameObject& root) {
         prop("Bills", engine::MeshPrimitives::box({0.3f, 0.05f, 0.15f}), {0.35f, 0.70f, 0.35f, 1.0f},
              glm::vec3(0.0f), &root.transform());
-        root.addComponent<engine::Rigidbody>();
+        // Paper: it floats down and settles where it lands instead of sliding off the counter.
+        auto& paper = root.addComponent<engine::Rigidbody>();
+        paper.setDrag(3.0f);
+        paper.setAngularDrag(3.0f);
         root.addComponent<engine::BoxCollider>().setSize({0.3f, 0.05f, 0.15f});
         auto& deck = root.addComponent<MoneyDeckController>();
         deck.animationSpeed = 20.0f;
