@@ -67,7 +67,7 @@ std::optional<glm::vec2> petOnScreen() {
 void AutoPlayer::update() {
     if (finished_) {
         // The last day's card stays up a moment before the game quits.
-        if (engine::Time::time() >= quitAt_) {
+        if (engine::Time::time() >= cardUntil_) {
             engine::Application::current()->quit();
         }
         return;
@@ -83,7 +83,7 @@ void AutoPlayer::update() {
         if (!reported_) {
             release();
             finishDay();
-        } else if (!nextDayTapped_) {
+        } else if (!nextDayTapped_ && engine::Time::time() >= cardUntil_) {
             const engine::Transform* card = menu.gameFinishedPanel->transform().find("Card");
             const engine::Transform* next = card ? card->find("Next day") : nullptr;
             if (next) {
@@ -94,8 +94,10 @@ void AutoPlayer::update() {
         return;
     }
     if (shown(menu.tapToStartButton.get())) {
-        // A player reads the request first.
-        if (!requestShownAt_) {
+        // A player reads the request first, from when its bubble is up.
+        if (!shown(menu.speakBubbleHolder.get())) {
+            requestShownAt_.reset();
+        } else if (!requestShownAt_) {
             requestShownAt_ = engine::Time::time();
         } else if (engine::Time::time() - *requestShownAt_ >= readSeconds) {
             requestShownAt_.reset();
@@ -103,6 +105,7 @@ void AutoPlayer::update() {
         }
         return;
     }
+    requestShownAt_.reset();
     const LevelController* level =
         levels.currentLevelModel ? levels.currentLevelModel->levelController.get() : nullptr;
     // A player waits for the view to settle on the pet before working on it.
@@ -193,13 +196,14 @@ bool AutoPlayer::stepDone() {
 
 void AutoPlayer::finishDay() {
     reported_ = true;
+    // The balance as the money counter shows it.
+    const MoneyManager& money = *MoneyManager::instance();
     engine::Log::info(fmt::format("Autoplay: day {} finished with {} in the till.",
                                   LevelsManager::instance()->currentLevel() - 1,
-                                  MoneyManager::instance()->currentMoney()));
-    if (++daysPlayed >= days) {
-        finished_ = true;
-        quitAt_ = engine::Time::time() + cardSeconds;
-    }
+                                  money.FormatEveryThirdPower(money.currentMoney(), "N0")));
+    // The card stays up a moment before NEXT DAY is pressed, or the game quits after the last day.
+    cardUntil_ = engine::Time::time() + cardSeconds;
+    finished_ = ++daysPlayed >= days;
 }
 
 } // namespace content

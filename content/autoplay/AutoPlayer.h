@@ -28,7 +28,7 @@ public:
     float dragRowPixels = 14.0f;
     /// Seconds the request is shown before the start button is tapped.
     float readSeconds = 1.0f;
-    /// Seconds the last day's card is shown before quitting.
+    /// Seconds each day's card is shown before NEXT DAY is tapped or, after the last day, the game quits.
     float cardSeconds = 0.5f;
     /// Seconds the tool keeps working after a step's target is reached, before the step-done tap.
     float finishSeconds = 0.4f;
@@ -58,7 +58,7 @@ private:
     bool reported_ = false;
     bool nextDayTapped_ = false;
     bool finished_ = false;
-    float quitAt_ = 0.0f;
+    float cardUntil_ = 0.0f;
 };
 
 } // namespace content

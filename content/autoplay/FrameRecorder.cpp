@@ -1,5 +1,6 @@
 #include "content/autoplay/FrameRecorder.h"
 
+#include "content/interface/OverlayFade.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/render/gl/RenderSystem.h"
@@ -18,6 +19,9 @@
 
 namespace content {
 namespace {
+
+/// Game time from a change to the frame that shows it.
+constexpr float kSettleSeconds = 0.2f;
 
 /// Frames saved in this process, so the numbers keep counting across days.
 int savedFrames = 0;
@@ -38,6 +42,16 @@ bool coinTextsFlying() {
         }
     }
     return false;
+}
+
+/// Whether the transition overlay's flash is over (or it is not shown).
+bool overlayClear() {
+    const auto& overlay = MenuManager::instance()->transitionOverlayPanel;
+    if (!shown(overlay.get())) {
+        return true;
+    }
+    const auto* fade = overlay->getComponent<OverlayFade>();
+    return fade && fade->faded();
 }
 
 /// The shown menu parts, by name, in a fixed order.
@@ -101,9 +115,11 @@ void FrameRecorder::capture(const std::string& event) {
 }
 
 engine::Sequence FrameRecorder::SaveAtEndOfFrame(std::filesystem::path file) {
-    // Two frames on, what came up with the change (labels filled, texts placed) is drawn too.
-    co_await engine::nextFrame();
-    co_await engine::nextFrame();
+    // A moment on, what came up with the change (labels filled, texts placed, the DONE button slid in) is
+    // drawn too; a frame under the transition's white flash waits for it to fade.
+    co_await engine::waitSeconds(kSettleSeconds);
+    const auto clear = [] { return overlayClear(); };
+    co_await engine::waitUntil(clear);
     co_await engine::endOfFrame();
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);

@@ -24,7 +24,7 @@ public:
     void onDestroy() override;
 
 private:
-    /// Saves the frame rendered two frames on, under a name made of `event`.
+    /// Saves the frame rendered a moment on (after any transition flash), under a name made of `event`.
     void capture(const std::string& event);
     engine::Sequence SaveAtEndOfFrame(std::filesystem::path file);
 

@@ -31,6 +31,10 @@ void DayResults::update() {
     }
     MenuManager::instance()->UpdateFinalResults(level ? level->GetGroomingScore() : 0.0f,
                                                 MoneyManager::instance()->currentMoney() - *startMoney_);
+    if (titleLabel) {
+        // The day's number has already moved on to the next day.
+        titleLabel->text = fmt::format("DAY {} COMPLETE", levels.currentLevel() - 1);
+    }
     if (customersLabel) {
         customersLabel->text = fmt::format("{}", served);
     }

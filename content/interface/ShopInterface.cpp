@@ -1,8 +1,13 @@
 #include "content/interface/ShopInterface.h"
 
+#include "content/interface/Celebration.h"
 #include "content/interface/DayResults.h"
+#include "content/interface/OverlayFade.h"
 #include "content/interface/Pictures.h"
+#include "content/interface/SlideIn.h"
+#include "content/interface/StepHint.h"
 #include "content/templates/Props.h"
+#include "engine/anim/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -24,6 +29,7 @@ using engine::GameObject;
 using engine::Transform;
 
 constexpr glm::vec4 kPanelColour{1.0f, 0.98f, 0.94f, 0.9f};
+constexpr glm::vec4 kCardColour{1.0f, 0.98f, 0.94f, 1.0f};
 constexpr glm::vec4 kButtonColour{0.30f, 0.69f, 0.47f, 1.0f};
 constexpr glm::vec4 kInkColour{0.25f, 0.18f, 0.14f, 1.0f};
 
@@ -135,6 +141,10 @@ GameObject& buildPlayView(MenuManager& menu, Transform& root, engine::Slider*& s
     GameObject& progress = element(play.transform(), "Step progress", {0.5f, 0.81f}, {700.0f, 40.0f});
     menu.groomingProgressHolder = progress;
     stepProgress = &bar(progress.transform(), "Bar", {0.5f, 0.5f}, {700.0f, 40.0f});
+    // Under the bar: DONE comes only with a full bar.
+    auto& hint = progress.addComponent<StepHint>();
+    hint.label = label(element(progress.transform(), "Hint", {0.5f, -0.6f}, {900.0f, 56.0f}),
+                       StepHint::kWorking, 40.0f);
 
     GameObject& goal = element(play.transform(), "Goal", {0.88f, 0.88f}, {200.0f, 200.0f});
     picture(goal, kPanelColour);
@@ -143,7 +153,7 @@ GameObject& buildPlayView(MenuManager& menu, Transform& root, engine::Slider*& s
         picture(element(goal.transform(), "Picture", {0.5f, 0.5f}, {160.0f, 160.0f}), glm::vec4(1.0f));
 
     GameObject& tutorial = element(play.transform(), "Tutorial", {0.5f, 0.25f}, {800.0f, 90.0f});
-    label(tutorial, "Drag over the pet", 60.0f);
+    label(tutorial, "Drag over the pet to fill the bar", 56.0f);
     menu.tutorialHolder = tutorial;
 
     GameObject& chair = layer(play.transform(), "Chair buttons");
@@ -155,16 +165,23 @@ GameObject& buildPlayView(MenuManager& menu, Transform& root, engine::Slider*& s
 
     menu.phaseDoneButton = button(play.transform(), "Step done", "DONE", {0.5f, 0.1f}, {480.0f, 170.0f},
                                   [] { LevelsManager::instance()->MoveToNextGroomingProcess(); });
+    // The button's "In" slides it up when the step is complete and away when the next step starts.
+    menu.phaseDoneButton->gameObject().addComponent<engine::Animator>();
+    menu.phaseDoneButton->gameObject().addComponent<SlideIn>();
     return play;
 }
 
 void buildResultViews(MenuManager& menu, Transform& root) {
     GameObject& finished = layer(root, "Day finished view");
     menu.gameFinishedPanel = finished;
+    // Confetti and coins rain around the card as it comes up, behind it, so its figures stay readable.
+    layer(finished.transform(), "Celebration").addComponent<Celebration>();
     GameObject& card = element(finished.transform(), "Card", {0.5f, 0.55f}, {800.0f, 700.0f});
-    picture(card, kPanelColour);
-    label(element(card.transform(), "Title", {0.5f, 0.86f}, {700.0f, 100.0f}), "DAY COMPLETE", 80.0f);
+    picture(card, kCardColour);
+    engine::Text& title =
+        label(element(card.transform(), "Title", {0.5f, 0.86f}, {760.0f, 100.0f}), "DAY COMPLETE", 76.0f);
     auto& results = root.gameObject().addComponent<DayResults>();
+    results.titleLabel = title;
     const auto row = [&card](const char* caption, float height) -> engine::Text& {
         GameObject& line = element(card.transform(), caption, {0.5f, height}, {600.0f, 80.0f});
         label(line, caption, 56.0f).alignment = engine::TextAlignment::MiddleLeft;
@@ -205,7 +222,7 @@ void buildOverlays(MenuManager& menu, Transform& root) {
     menu.angryEmoji = Pictures::emoji(false);
 
     GameObject& overlay = layer(root, "Transition overlay");
-    picture(overlay, {1.0f, 1.0f, 1.0f, 0.35f});
+    overlay.addComponent<OverlayFade>().image = picture(overlay, glm::vec4(1.0f));
     menu.transitionOverlayPanel = overlay;
 }
 

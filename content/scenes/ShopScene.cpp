@@ -43,10 +43,11 @@ void addCamera() {
     const glm::vec3 pet{0.0f, GroomingLayout::kChairHeight + GroomingLayout::kPetRadius, 0.0f};
     controller.cameraScenePositions = {
         shopView,
-        view(ScenePosType::Washing, {0.0f, 2.0f, -2.8f}, pet),
-        view(ScenePosType::Drying, {0.4f, 2.0f, -2.8f}, pet),
-        view(ScenePosType::Grooming, {0.0f, 1.9f, -2.4f}, pet),
-        view(ScenePosType::Painting, {-0.4f, 1.9f, -2.4f}, pet),
+        // Far enough back that the hose and the dryer stay in view all along their paths around the pet.
+        view(ScenePosType::Washing, {0.0f, 2.1f, -3.2f}, pet),
+        view(ScenePosType::Drying, {0.25f, 2.1f, -3.2f}, pet),
+        view(ScenePosType::Grooming, {0.0f, 1.9f, -2.6f}, pet),
+        view(ScenePosType::Painting, {-0.3f, 1.9f, -2.9f}, pet),
     };
     // A metre in front of the lens, level with the step's progress bar: a finished step sparkles along the
     // bar, clear of the pet in the middle of the view.

@@ -92,6 +92,28 @@ engine::Transform& limb(const char* name, engine::Transform& parent, const glm::
     return pivot;
 }
 
+/// Hair, and a cap or a hat over it, on the head (a ball of diameter 0.4 looking along +z).
+void addHeadwear(engine::Transform& head, const CustomerLook& look) {
+    const auto ball = [] { return MeshPrimitives::sphere(0.5f, 24, 12); };
+    part("Hair", ball(), look.hair, {0.0f, 0.08f, -0.04f}, {0.42f, 0.3f, 0.42f}, head);
+    switch (look.headwear) {
+    case Headwear::ShortHair:
+        break;
+    case Headwear::Bun:
+        part("Bun", ball(), look.hair, {0.0f, 0.24f, -0.06f}, glm::vec3(0.17f), head);
+        break;
+    case Headwear::Cap:
+        part("Cap", ball(), look.accent, {0.0f, 0.12f, -0.01f}, {0.43f, 0.24f, 0.43f}, head);
+        part("Peak", ball(), look.accent, {0.0f, 0.1f, 0.18f}, {0.26f, 0.02f, 0.18f}, head);
+        break;
+    case Headwear::SunHat:
+        part("Brim", ball(), look.hair, {0.0f, 0.12f, 0.0f}, {0.72f, 0.025f, 0.72f}, head);
+        part("Crown", ball(), look.hair, {0.0f, 0.2f, 0.0f}, {0.36f, 0.16f, 0.36f}, head);
+        part("Band", ball(), look.accent, {0.0f, 0.15f, 0.0f}, {0.37f, 0.05f, 0.37f}, head);
+        break;
+    }
+}
+
 } // namespace
 
 void buildCustomerFigure(GameObject& root, NPCController& npc, const CustomerLook& look) {
@@ -106,15 +128,18 @@ void buildCustomerFigure(GameObject& root, NPCController& npc, const CustomerLoo
     walk.leftLeg = limb("Left leg", body, {-0.13f, 0.82f, 0.0f}, 0.8f, 0.2f, look.trousers, shoes);
     walk.rightLeg = limb("Right leg", body, {0.13f, 0.82f, 0.0f}, 0.8f, 0.2f, look.trousers, shoes);
     part("Torso", MeshPrimitives::sphere(0.5f, 24, 12), look.shirt, {0.0f, 1.15f, 0.0f},
-         {0.55f, 0.75f, 0.38f}, body);
-    walk.leftArm = limb("Left arm", body, {-0.34f, 1.42f, 0.0f}, 0.6f, 0.14f, look.shirt, look.skin);
-    walk.rightArm = limb("Right arm", body, {0.34f, 1.42f, 0.0f}, 0.6f, 0.14f, look.shirt, look.skin);
+         {0.55f * look.build, 0.75f, 0.38f * look.build}, body);
+    // A round patch on the chest in the accent colour: a badge of the customer's style.
+    part("Patch", MeshPrimitives::sphere(0.5f, 16, 8), look.accent, {0.0f, 1.2f, 0.17f * look.build},
+         {0.2f, 0.2f, 0.06f}, body);
+    const float shoulder = 0.34f * look.build;
+    walk.leftArm = limb("Left arm", body, {-shoulder, 1.42f, 0.0f}, 0.6f, 0.14f, look.shirt, look.skin);
+    walk.rightArm = limb("Right arm", body, {shoulder, 1.42f, 0.0f}, 0.6f, 0.14f, look.shirt, look.skin);
 
     // The head looks along +z, the way the customer walks and turns to the camera.
     engine::Transform& head = marker(root, "Head", {0.0f, 1.75f, 0.0f});
     part("Skull", MeshPrimitives::sphere(0.5f, 24, 12), look.skin, glm::vec3(0.0f), glm::vec3(0.4f), head);
-    part("Hair", MeshPrimitives::sphere(0.5f, 24, 12), look.hair, {0.0f, 0.08f, -0.04f}, {0.42f, 0.3f, 0.42f},
-         head);
+    addHeadwear(head, look);
     part("Left eye", MeshPrimitives::sphere(0.5f, 12, 6), kInk, {-0.08f, 0.03f, 0.18f}, glm::vec3(0.055f),
          head);
     part("Right eye", MeshPrimitives::sphere(0.5f, 12, 6), kInk, {0.08f, 0.03f, 0.18f}, glm::vec3(0.055f),

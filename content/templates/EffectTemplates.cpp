@@ -29,14 +29,15 @@ void buildCoins(engine::GameObject& root) {
     coins.main.loop = false;
     coins.main.duration = 0.3f;
     coins.main.startLifetime = 2.0f;
-    coins.main.startSpeed = {2.0f, 2.8f};
+    // Up and a little apart, so they come down on the counter top and show their texts there.
+    coins.main.startSpeed = {1.6f, 2.2f};
     coins.main.startSize = 0.09f;
     coins.main.startColor = glm::vec4(0.98f, 0.78f, 0.22f, 1.0f);
     coins.main.gravityModifier = 1.0f;
     coins.main.simulationSpace = engine::SimulationSpace::World;
     coins.emission.rateOverTime = 0.0f;
     coins.emission.bursts = {{0.0f, 3}};
-    coins.shape.angle = 30.0f;
+    coins.shape.angle = 12.0f;
     coins.shape.radius = 0.05f;
     coins.collision.enabled = true;
     coins.collision.sendCollisionMessages = true;
@@ -146,10 +147,15 @@ void addEffects() {
 
     auto& bunch = GameObject::create("Money decks").addComponent<MoneyBunchManager>();
     bunch.initialSpawnAmount = 10;
+    // Close together, so the decks land on the counter top rather than on the floor in front of it.
+    bunch.spawnRadius = 0.25f;
     bunch.moneyDeckPrefab = engine::Prefab::create("Money deck", [](GameObject& root) {
         prop("Bills", engine::MeshPrimitives::box({0.3f, 0.05f, 0.15f}), {0.35f, 0.70f, 0.35f, 1.0f},
              glm::vec3(0.0f), &root.transform());
-        root.addComponent<engine::Rigidbody>();
+        // Paper: it floats down and settles where it lands instead of sliding off the counter.
+        auto& paper = root.addComponent<engine::Rigidbody>();
+        paper.setDrag(3.0f);
+        paper.setAngularDrag(3.0f);
         root.addComponent<engine::BoxCollider>().setSize({0.3f, 0.05f, 0.15f});
         auto& deck = root.addComponent<MoneyDeckController>();
         deck.animationSpeed = 20.0f;

@@ -35,13 +35,12 @@ bool isDigits(std::string_view text, size_t length, bool hexadecimal) {
            });
 }
 
-/// Warns about a missing or malformed identifier, naming where it is configured but never its value.
+/// Warns about a missing or malformed identifier, naming where it is configured (`where`) but never its
+/// value.
 void check(std::string_view what, std::string_view value, bool wellFormed, std::string_view shape,
-           std::string_view variable) {
+           std::string_view where) {
     if (value.empty()) {
-        Log::warning(fmt::format("Social SDK: no {} is configured (set {} or pass it on the command line); "
-                                 "running without it.",
-                                 what, variable));
+        Log::warning(fmt::format("Social SDK: no {} is configured ({}); running without it.", what, where));
     } else if (!wellFormed) {
         Log::warning(fmt::format("Social SDK: the {} is not {}.", what, shape));
     }
@@ -70,10 +69,12 @@ SocialSdkSettings SocialSdk::settings() {
 
 void SocialSdk::initialize(std::string_view appId, std::string_view clientToken,
                            const SocialSdkOptions& options) {
+    // The app identifier may also come from the application's command line; the client token, a secret,
+    // comes only from the environment.
     check("app identifier", appId, isDigits(appId, 15, false), "a 15-digit number",
-          SocialSdkSettings::appIdVariable);
+          fmt::format("set {} or pass it on the command line", SocialSdkSettings::appIdVariable));
     check("client token", clientToken, isDigits(clientToken, 32, true), "32 hexadecimal digits",
-          SocialSdkSettings::clientTokenVariable);
+          fmt::format("set {} in the environment", SocialSdkSettings::clientTokenVariable));
     State& s = state();
     {
         std::lock_guard lock(s.mutex);

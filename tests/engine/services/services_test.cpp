@@ -135,7 +135,10 @@ TEST_F(Services, ConfiguredIdentifiersReplaceTheEnvironmentAndBadOnesAreReported
     log.clear();
     SocialSdk::initialize("", "");
     EXPECT_THAT(logText(), HasSubstr("no app identifier is configured (set GROOMING_SHOP_SOCIAL_APP_ID"));
-    EXPECT_THAT(logText(), HasSubstr("no client token is configured (set GROOMING_SHOP_SOCIAL_CLIENT_TOKEN"));
+    // The token is a secret that never comes from the command line, as the game's --help says.
+    EXPECT_THAT(logText(),
+                HasSubstr("no client token is configured (set GROOMING_SHOP_SOCIAL_CLIENT_TOKEN in "
+                          "the environment)"));
     EXPECT_TRUE(SocialSdk::isInitialized());
 
     SocialSdk::shutdown();
