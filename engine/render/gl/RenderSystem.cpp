@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <epoxy/gl.h>
 #include <memory>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -19,6 +20,7 @@ struct Running {
     std::unique_ptr<RenderSurface> surface;
     std::unique_ptr<FrameRenderer> renderer;
     int inputHook = 0;
+    GLsync lastFrame = nullptr; ///< Signalled when the driver has finished the last offscreen frame.
 };
 
 std::function<void(const void*)>& eventListenerSlot() {
@@ -47,9 +49,16 @@ void finishFrame(Running& state) {
         state.renderer->target().blitToDefault(size);
         state.surface->present();
     } else {
-        // Nothing presents an offscreen frame, so hand it to the driver here: otherwise the driver keeps
-        // queuing every frame's commands and the data they use.
+        // Nothing presents an offscreen frame, so nothing paces the frames: hand this one to the driver and
+        // wait until it has finished the one before. Otherwise the frame loop runs ahead of a software
+        // rasteriser, which keeps every queued frame's commands and the data they use.
+        GLsync previous = std::exchange(state.lastFrame, glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
         glFlush();
+        if (previous) {
+            constexpr GLuint64 kSecond = 1'000'000'000;
+            glClientWaitSync(previous, 0, kSecond);
+            glDeleteSync(previous);
+        }
     }
 }
 
@@ -113,6 +122,9 @@ void RenderSystem::stop() {
     }
     FrameHooks::remove(state->inputHook);
     RenderPipeline::setBackend({});
+    if (state->lastFrame) {
+        glDeleteSync(state->lastFrame);
+    }
     state->renderer.reset(); // GL objects go while the context still exists
     state.reset();
 }
