@@ -121,7 +121,8 @@ Status AtomicFile::write(const std::filesystem::path& file, std::string_view tex
 }
 
 Result<Bytes> AtomicFile::read(const std::filesystem::path& file, std::size_t maxBytes) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a pipe that no process writes to would wait forever.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             return Result<Bytes>::failure(StorageError::Missing,
@@ -136,6 +137,12 @@ Result<Bytes> AtomicFile::read(const std::filesystem::path& file, std::size_t ma
         ssize_t count = ::read(fd, chunk, sizeof chunk);
         if (count < 0 && errno == EINTR) {
             continue;
+        }
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            ::close(fd);
+            return Result<Bytes>::failure(
+                StorageError::Unreadable,
+                fmt::format("Cannot read {}: it is a pipe or device with no data ready", file.string()));
         }
         if (count < 0) {
             auto reason = errnoMessage();

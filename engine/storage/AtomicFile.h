@@ -31,7 +31,8 @@ public:
 
     /// The contents of `file`; fails with `StorageError::Missing` when it does not exist and
     /// `StorageError::Unreadable` when it cannot be read or holds more than `maxBytes` (the read stops
-    /// there, so endless files such as devices and pipes are refused too).
+    /// there, so endless files such as devices and pipes are refused too; a pipe with nothing to read is
+    /// read as empty or refused, never waited for).
     static Result<Bytes> read(const std::filesystem::path& file, std::size_t maxBytes = kDefaultMaxBytes);
 };
 

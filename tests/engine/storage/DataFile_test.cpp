@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 using namespace engine;
 using ::testing::ElementsAre;
@@ -45,6 +46,11 @@ const Damage kDamage[] = {
      [](const auto& file) {
          std::filesystem::remove(file);
          std::filesystem::create_directories(file / "inside");
+     }},
+    {"a pipe no one writes to",
+     [](const auto& file) {
+         std::filesystem::remove(file);
+         ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
      }},
     {"missing", [](const auto& file) { std::filesystem::remove(file); }},
 };
