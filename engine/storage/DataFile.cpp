@@ -50,6 +50,15 @@ Result<Bytes> readChecked(const std::filesystem::path& file, const DataFile::Kin
     return bytes;
 }
 
+/// Sets aside a folder standing where `file` is to be written: no file can replace it. (The file itself
+/// is set aside when it is read; a backup is read only when the file is bad.)
+void clearWayFor(const std::filesystem::path& file) {
+    std::error_code error;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(file, error))) {
+        reportAndSetAside(file, fmt::format("{} is a folder, not a file", file.string()));
+    }
+}
+
 } // namespace
 
 void DataFile::define(std::string fileName, Kind kind) {
@@ -83,6 +92,7 @@ Status DataFile::write(const std::filesystem::path& file, std::span<const std::u
     if (auto written = AtomicFile::write(file, bytes); !written) {
         return written;
     }
+    clearWayFor(backupOf(file));
     if (auto copied = AtomicFile::write(backupOf(file), bytes); !copied) {
         Log::warning(fmt::format("{} was written, but not its backup: {}", file.string(), copied.error()));
     }

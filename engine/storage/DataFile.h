@@ -41,8 +41,9 @@ public:
     /// The backup of `file`.
     static std::filesystem::path backupOf(const std::filesystem::path& file);
 
-    /// Replaces `file` with `bytes` and then its backup (both atomically). Refuses contents that fail the
-    /// check. A failure to write the backup is logged; the file itself holds the contents then.
+    /// Replaces `file` with `bytes` and then its backup (both atomically); a folder standing in the
+    /// backup's place is set aside first. Refuses contents that fail the check. A failure to write the backup
+    /// is logged; the file itself holds the contents then.
     static Status write(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
     /// The good contents of `file`. When the file fails to read or fails the check it is set aside
     /// (`setAside`); then, and when it is missing, the backup's contents are taken, with a warning, and

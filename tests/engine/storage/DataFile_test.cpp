@@ -103,6 +103,14 @@ TEST_F(DataFileTest, ABackupThatIsDamagedTooIsSetAsideAndTheFileTreatedAsMissing
     EXPECT_EQ(Preferences::getInt("key_game_lvl"), 5);
     Preferences::setInt("key_game_lvl", 6);
     EXPECT_EQ(folder.contents("preferences.json.backup"), folder.contents("preferences.json"));
+
+    // Nor does a folder in the backup's place, which no file could replace.
+    std::filesystem::remove(folder / "preferences.json.backup");
+    std::filesystem::create_directories(folder / "preferences.json.backup" / "inside");
+    Preferences::setInt("key_game_lvl", 7);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "preferences.json.backup"));
+    EXPECT_EQ(folder.contents("preferences.json.backup"), folder.contents("preferences.json"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "preferences.json.backup.corrupt.1" / "inside"));
 }
 
 TEST_F(DataFileTest, ContentsItsReaderRefusesAreNeitherWrittenNorCommitted) {
