@@ -8,6 +8,7 @@
 #include "engine/render/gl/RenderSystem.h"
 #include "engine/services/SocialSdk.h"
 #include "engine/storage/DataFolder.h"
+#include "engine/storage/Preferences.h"
 #include "game/core/DataManager.h"
 
 #include <CLI/CLI.hpp>
@@ -152,8 +153,13 @@ int main(int argc, char** argv) {
         {.autoplay = options.autoplay, .days = options.days, .captureDir = options.captureDir});
     engine::SceneManager::loadScene(0);
     int status = app.run();
+    // What could not be stored is lost when the process ends: the run failed.
     if (const std::string& error = DataManager::saveError(); !error.empty()) {
         std::cerr << "error: the game could not be saved: " << error << "\n";
+        status = status == 0 ? 1 : status;
+    }
+    if (const std::string error = engine::Preferences::writeError(); !error.empty()) {
+        std::cerr << "error: the preferences could not be saved: " << error << "\n";
         status = status == 0 ? 1 : status;
     }
     if (!options.screenshot.empty() && !engine::RenderSystem::savePng(options.screenshot)) {

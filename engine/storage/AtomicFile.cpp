@@ -155,6 +155,12 @@ Result<Bytes> AtomicFile::read(const std::filesystem::path& file, std::size_t ma
         if (count < 0 && errno == EINTR) {
             continue;
         }
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            ::close(fd);
+            return Result<Bytes>::failure(
+                StorageError::Unreadable,
+                fmt::format("Cannot read {}: it is a pipe or device with no data ready", file.string()));
+        }
         if (count < 0) {
             auto reason = errnoMessage();
             ::close(fd);

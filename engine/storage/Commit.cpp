@@ -1,6 +1,7 @@
 #include "engine/storage/Commit.h"
 
 #include "engine/core/Log.h"
+#include "engine/storage/DataFile.h"
 #include "engine/storage/Document.h"
 #include "engine/storage/SetAside.h"
 
@@ -14,12 +15,23 @@ namespace {
 constexpr const char* kJournalType = "Commit";
 constexpr int kJournalVersion = 1;
 
-/// Replaces each file in turn; the first failure ends it.
+/// Replaces each file and its backup in turn; the first failure ends it.
 Status replaceFiles(const std::filesystem::path& folder,
                     const std::vector<std::pair<std::string, Bytes>>& files) {
     for (const auto& [name, bytes] : files) {
-        if (auto written = AtomicFile::write(folder / name, bytes); !written) {
+        if (auto written = DataFile::write(folder / name, bytes); !written) {
             return written;
+        }
+    }
+    return {};
+}
+
+/// Fails with the first file whose new contents its reader would refuse.
+Status checkFiles(const std::filesystem::path& folder,
+                  const std::vector<std::pair<std::string, Bytes>>& files) {
+    for (const auto& [name, bytes] : files) {
+        if (auto checked = DataFile::check(folder / name, bytes); !checked) {
+            return checked;
         }
     }
     return {};
@@ -45,6 +57,10 @@ void Commit::replace(std::string_view name, Bytes bytes) {
 }
 
 Status Commit::apply() const {
+    if (auto checked = checkFiles(folder_, files_); !checked) {
+        return Status::failure(StorageError::WriteFailed,
+                               fmt::format("Refused a commit that would not read back: {}", checked.error()));
+    }
     auto entries = nlohmann::json::array();
     for (const auto& [name, bytes] : files_) {
         entries.push_back({{"file", name}, {"bytes", nlohmann::json::binary(bytes)}});
@@ -82,6 +98,14 @@ void Commit::recover(const std::filesystem::path& folder) {
     }
     if (!valid) {
         reportAndSetAside(journal, fmt::format("{} is not a list of files to write", journal.string()));
+        return;
+    }
+    // A damaged payload must not replace a good file: the files stay as they are.
+    if (auto checked = checkFiles(folder, files); !checked) {
+        reportAndSetAside(journal,
+                          fmt::format("{} holds contents its files' readers refuse ({}); the files are "
+                                      "kept as they were",
+                                      journal.string(), checked.error()));
         return;
     }
     if (auto replaced = replaceFiles(folder, files); !replaced) {

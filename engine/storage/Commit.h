@@ -14,10 +14,11 @@ namespace engine {
 /// New contents for several files of one folder that land together: after a crash at any moment, once
 /// `recover` has run, either every file holds its new contents or every file its old ones.
 ///
-/// `apply` writes all new contents into one journal file (atomically, so it is whole or absent), then
-/// replaces each file (atomically) and last removes the journal. `recover` finishes a commit whose journal
-/// is still there by replacing the files again; it runs on the first use of a data folder
-/// (`DataFolder::prepare`).
+/// `apply` checks every new content with its file's reader (`DataFile::check`), writes them all into one
+/// journal file (atomically, so it is whole or absent), then replaces each file and its backup
+/// (`DataFile::write`) and last removes the journal. `recover` finishes a commit whose journal is still
+/// there by replacing the files again, once every content in it has passed its reader's check; it runs on
+/// the first use of a data folder (`DataFolder::prepare`).
 class Commit {
 public:
     /// The journal's file name inside the folder.
@@ -33,11 +34,13 @@ public:
     void replace(std::string_view name, Bytes bytes);
     /// True when no file was given.
     bool empty() const { return files_.empty(); }
-    /// Writes the files as one commit. On failure the journal may stay behind; `recover` completes it.
+    /// Writes the files as one commit; refuses, writing nothing, when a content fails its file's check. On a
+    /// later failure the journal may stay behind; `recover` completes it.
     Status apply() const;
 
     /// Completes the commit left by an interrupted `apply` in `folder`, if any. A journal that cannot be
-    /// read is set aside; a failure to write is logged and the journal kept for the next start.
+    /// read, or holds a content its file's reader refuses, is set aside and the files are left as they are;
+    /// a failure to write is logged and the journal kept for the next start.
     static void recover(const std::filesystem::path& folder);
 
 private:

@@ -3,8 +3,8 @@
 #include "engine/core/Log.h"
 #include "engine/storage/AtomicFile.h"
 #include "engine/storage/Commit.h"
+#include "engine/storage/DataFile.h"
 #include "engine/storage/DataFolder.h"
-#include "engine/storage/SetAside.h"
 
 #include <limits>
 #include <map>
@@ -22,6 +22,7 @@ struct Store {
     std::filesystem::path file; ///< The file `values` came from; empty before the first use.
     unsigned generation = 0;    ///< The data folder's generation when `file` was read.
     Values values;
+    std::string writeError; ///< Why the last write failed; empty after one that succeeded.
 };
 
 Store& store() {
@@ -82,19 +83,12 @@ std::unique_lock<std::mutex> sync(Store& s) {
     s.generation = generation;
     s.values.clear();
     DataFolder::prepare(folder);
-    auto bytes = AtomicFile::read(file, Preferences::kMaxFileBytes);
-    if (!bytes) {
-        if (bytes.kind() != StorageError::Missing) {
-            reportAndSetAside(file, bytes.error());
+    // The contents come checked, from the file or its backup; nothing but a missing file is left here.
+    if (auto bytes = DataFile::read(file)) {
+        if (auto values = Preferences::decode(bytes.value(), file.string())) {
+            s.values = std::move(values.value());
         }
-        return lock;
     }
-    auto values = Preferences::decode(bytes.value(), file.string());
-    if (!values) {
-        reportAndSetAside(file, values.error());
-        return lock;
-    }
-    s.values = std::move(values.value());
     return lock;
 }
 
@@ -106,9 +100,13 @@ std::string encode(const Values& values) {
     return json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-void write(const Store& s) {
-    if (auto status = AtomicFile::write(s.file, encode(s.values)); !status) {
+void write(Store& s) {
+    const std::string text = encode(s.values);
+    if (auto status = DataFile::write(s.file, Bytes(text.begin(), text.end())); !status) {
+        s.writeError = status.error();
         Log::error(fmt::format("Cannot save the preferences: {}", status.error()));
+    } else {
+        s.writeError.clear();
     }
 }
 
@@ -156,6 +154,12 @@ void Preferences::deleteAll() {
     auto lock = sync(s);
     s.values.clear();
     write(s);
+}
+
+std::string Preferences::writeError() {
+    auto& s = store();
+    std::lock_guard lock(s.mutex);
+    return s.writeError;
 }
 
 void Preferences::save() {

@@ -16,9 +16,10 @@ class Commit;
 /// The preference store: 32-bit integers by key, kept in `preferences.json` in the data folder.
 ///
 /// The file is read on first use and again whenever the data folder changes. Every change is written to
-/// the file at once (atomically; the file is tiny). A file that cannot be read (broken JSON, not an object,
-/// values that are not 32-bit integers, larger than `kMaxFileBytes`) is reported with a warning, set aside as
-/// `preferences.json.corrupt` and treated as missing, so every key reads its default.
+/// the file and its backup at once (`DataFile::write`; the file is tiny). A file that cannot be read (broken
+/// JSON, not an object, values that are not 32-bit integers, larger than `kMaxFileBytes`) is reported with a
+/// warning and set aside as `preferences.json.corrupt`; the values come from the backup
+/// (`preferences.json.backup`) then, and every key reads its default only when the backup is bad too.
 class Preferences {
 public:
     /// The file name inside the data folder.
@@ -46,6 +47,8 @@ public:
     static void deleteAll();
     /// Writes the store to its file again (changes are already written; this retries after a failure).
     static void save();
+    /// Why the last write of the file failed (logged then); empty when it succeeded or none was made.
+    static std::string writeError();
 };
 
 } // namespace engine

@@ -4,10 +4,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/storage/Commit.h"
+#include "engine/storage/DataFile.h"
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/Document.h"
 #include "engine/storage/Preferences.h"
-#include "engine/storage/SetAside.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -16,31 +16,41 @@
 
 #include <fmt/format.h>
 #include <optional>
-#include <system_error>
 
 namespace {
 
 constexpr std::string_view kFirstLaunchKey = "key_firstLaunch";
 
-/// The record in the save file, or nothing when the file cannot be read as one (it is then set aside).
+/// Makes the save files named `name` known to the data folder, so that a damaged one is never read or
+/// committed and its backup stands in for it.
+void defineSaveFile(const std::string& name) {
+    engine::DataFile::define(
+        name, {GameData::kLimits.maxBytes, [](std::span<const std::uint8_t> bytes, const std::string& label) {
+                   const auto data = GameData::FromBytes(bytes, label);
+                   return data ? engine::Status() : engine::Status::failure(data.kind(), data.error());
+               }});
+}
+
+/// Known before anything touches the data folder, whose first use completes interrupted commits.
+[[maybe_unused]] const bool kDefaultSaveFileDefined =
+    (defineSaveFile(std::string(DataManager::kDefaultFileName) + ".dat"), true);
+
+/// The record in the save file or, when that is damaged or missing, its backup; nothing when neither
+/// holds one (a damaged file is set aside).
 std::optional<GameData> readSave(const std::filesystem::path& file) {
-    const auto document = engine::loadDocumentOrSetAside(file, GameData::kDocumentType,
-                                                         GameData::kDocumentVersion, GameData::kLimits);
-    if (!document) {
+    const auto bytes = engine::DataFile::read(file);
+    if (!bytes) {
         return std::nullopt;
     }
-    auto data = GameData::FromDocument(*document);
-    if (!data) {
-        engine::reportAndSetAside(file, fmt::format("{}: {}", file.string(), data.error()));
-        return std::nullopt;
-    }
-    return data.value();
+    auto data = GameData::FromBytes(bytes.value(), file.string());
+    return data ? std::optional(data.value()) : std::nullopt;
 }
 
 } // namespace
 
 void DataManager::Init() {
     persistOnSceneLoad = true;
+    defineSaveFile(fileName + ".dat");
     MonoSingleton::Init();
 }
 
@@ -53,27 +63,19 @@ std::filesystem::path DataManager::SaveFilePath() const {
 }
 
 float DataManager::LoadDataAndGetCurrentMoney() {
-    const std::filesystem::path file = SaveFilePath();
-    std::error_code error;
     // A save is read even on a "first launch": that only means the preference store was lost, and the
     // save must not be replaced by a new one.
-    if (std::filesystem::exists(file, error)) {
-        const auto size = std::filesystem::file_size(file, error);
-        if (!error && size == 0 && !firstLaunch) {
-            return 0.0f;
+    if (const auto data = readSave(SaveFilePath())) {
+        if (firstLaunch) {
+            engine::Log::info("No preferences were found next to the save; the save is kept.");
+            firstLaunch = false;
+            engine::Preferences::setInt(kFirstLaunchKey, 1);
         }
-        if (const auto data = size == 0 ? std::nullopt : readSave(file)) {
-            if (firstLaunch) {
-                engine::Log::info("No preferences were found next to the save; the save is kept.");
-                firstLaunch = false;
-                engine::Preferences::setInt(kFirstLaunchKey, 1);
-            }
-            money_ = data->money;
-            currentMoneyMultiplier_ = data->moneyMultiplier;
-            loaded = true;
-            currentGameExperience_ = data->currentGameExperience;
-            return data->money;
-        }
+        money_ = data->money;
+        currentMoneyMultiplier_ = data->moneyMultiplier;
+        loaded = true;
+        currentGameExperience_ = data->currentGameExperience;
+        return data->money;
     }
     firstLaunch = false;
     engine::Preferences::setInt(kFirstLaunchKey, 1);
@@ -150,7 +152,9 @@ void DataManager::Save(bool) {
             engine::Status::failure(engine::StorageError::WriteFailed,
                                     fmt::format("the balance {} is not an amount to keep", data.money)));
     } else {
-        ReportSave(engine::saveDocument(SaveFilePath(), data.ToDocument()));
+        auto bytes = engine::encodeDocument(data.ToDocument());
+        ReportSave(bytes ? engine::DataFile::write(SaveFilePath(), bytes.value())
+                         : engine::Status::failure(bytes.kind(), bytes.error()));
         money_ = data.money;
     }
     isBusy = false;

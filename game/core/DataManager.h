@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace engine {
 class Commit;
@@ -16,16 +17,20 @@ class GameObject;
 /// Loads and writes the save file (the money balance, its multiplier and the experience).
 ///
 /// The save is written when the application quits, at the end of every day together with the stored
-/// progress (`SaveWith`), and, once loaded, when it pauses, resumes or loses focus. A save file that
-/// cannot be read (not a save record, or amounts that are not finite numbers of 0 or more) is set aside
-/// with a warning and the game goes on as for a missing file. A readable save is never replaced by a new
+/// progress (`SaveWith`), and, once loaded, when it pauses, resumes or loses focus; each write also
+/// replaces the save's backup (`engine::DataFile`). A save file that cannot be read (empty, not a save
+/// record, or amounts that are not finite numbers of 0 or more) is set aside with a warning and the
+/// backup read in its place; only when the backup is missing or bad too does the game go on as for a
+/// missing file. A readable save is never replaced by a new
 /// one, even when the preference store was lost. Until the money manager has loaded its balance, saves
 /// keep the balance last loaded or written. A failed save is logged and shown to the player in a strip at
 /// the top of the screen until a save succeeds.
 class DataManager : public MonoSingleton<DataManager> {
 public:
+    /// The default of `fileName`.
+    static constexpr std::string_view kDefaultFileName = "loc_gd_v2";
     /// Save file name without folder and extension.
-    std::string fileName = "loc_gd_v2";
+    std::string fileName = std::string(kDefaultFileName);
     /// Balance of a new save.
     float initialMoneyAmount = 7.5f;
     /// True when the preference "key_firstLaunch" was 0 or absent at creation.

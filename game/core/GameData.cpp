@@ -44,3 +44,15 @@ engine::Result<GameData> GameData::FromDocument(const engine::Document& document
     }
     return data;
 }
+
+engine::Result<GameData> GameData::FromBytes(std::span<const std::uint8_t> bytes, const std::string& name) {
+    const auto document = engine::decodeDocument(bytes, name, kDocumentType, kDocumentVersion, kLimits);
+    if (!document) {
+        return engine::Result<GameData>::failure(document.kind(), document.error());
+    }
+    auto data = FromDocument(document.value());
+    if (!data) {
+        return engine::Result<GameData>::failure(data.kind(), fmt::format("{}: {}", name, data.error()));
+    }
+    return data;
+}

@@ -3,6 +3,8 @@
 #include "engine/storage/Document.h"
 #include "engine/storage/Result.h"
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 /// The save record: the money balance, its multiplier and an experience value the game carries along.
@@ -30,4 +32,7 @@ struct GameData {
     /// The record held by `document`; fails as unreadable when a field is missing, not a number, not
     /// finite, negative or beyond the 32-bit float range.
     static engine::Result<GameData> FromDocument(const engine::Document& document);
+    /// The record held by the bytes of a save file (`name` names it in messages); fails as a document
+    /// read (`engine::decodeDocument`) or `FromDocument` does.
+    static engine::Result<GameData> FromBytes(std::span<const std::uint8_t> bytes, const std::string& name);
 };

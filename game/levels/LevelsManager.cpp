@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -43,6 +44,17 @@ void LevelsManager::Init() {
 
 void LevelsManager::awake() {
     currentLevel_ = engine::Preferences::getInt(TextResources::KEY_GAME_LEVEL, 1);
+    // Days count from 1, and the day's end must be able to store the next one. The level position counts
+    // the days played, so a stored day out of that range is repaired from it.
+    if (currentLevel_ < 1 || currentLevel_ == std::numeric_limits<std::int32_t>::max()) {
+        const std::int32_t played = engine::Preferences::getInt(TextResources::KEY_GAME_LEVEL_INDEX, 0);
+        const std::int32_t repaired =
+            played >= 0 && played < std::numeric_limits<std::int32_t>::max() - 1 ? played + 1 : 1;
+        engine::Log::warning(
+            fmt::format("Day {0} is not a day number; playing day {1}.", currentLevel_, repaired));
+        currentLevel_ = repaired;
+        engine::Preferences::setInt(TextResources::KEY_GAME_LEVEL, currentLevel_);
+    }
     if (currentLevelTMP) {
         currentLevelTMP->text = fmt::format("DAY {0}", currentLevel_);
     }

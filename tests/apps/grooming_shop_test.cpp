@@ -85,12 +85,29 @@ TEST(GroomingShopApp, AHeadlessRunThatCannotSaveExitsWithAFailure) {
     const auto file = data.path() / "file";
     std::FILE* f = std::fopen(file.c_str(), "w");
     std::fclose(f);
-    // The data folder comes from the environment here, so nothing checks it before the game runs.
-    ::setenv("GROOMING_SHOP_DATA_DIR", file.c_str(), 1);
-    const auto r = runProgram("grooming-shop", {"--headless", "--frames", "60"});
-    ::unsetenv("GROOMING_SHOP_DATA_DIR");
-    EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_NE(r.output.find("error: the game could not be saved"), std::string::npos) << r.output;
+    struct Case {
+        std::vector<std::string> args;
+        const char* dataDirVariable; // nothing checks the variable's folder before the game runs
+        const char* message;
+    };
+    const Case cases[] = {
+        // Three frames end before the save is loaded: only the preferences were to be written.
+        {{"--frames", "3"}, file.c_str(), "error: the preferences could not be saved"},
+        {{"--frames", "60"}, file.c_str(), "error: the game could not be saved"},
+        // A folder that takes no files.
+        {{"--frames", "3", "--data-dir", "/proc/self"}, nullptr, "error: the preferences could not be saved"},
+    };
+    for (const Case& c : cases) {
+        if (c.dataDirVariable) {
+            ::setenv("GROOMING_SHOP_DATA_DIR", c.dataDirVariable, 1);
+        }
+        auto args = c.args;
+        args.insert(args.begin(), "--headless");
+        const auto r = runProgram("grooming-shop", args);
+        ::unsetenv("GROOMING_SHOP_DATA_DIR");
+        EXPECT_EQ(r.exitCode, 1) << c.args[1] << ": " << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args[1] << ": " << r.output;
+    }
 }
 
 TEST(PlumoBenchApp, BadOptionsPrintUsageAndExitWithStatus2) {

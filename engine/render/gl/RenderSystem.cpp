@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <epoxy/gl.h>
 #include <memory>
+#include <utility>
 
 namespace engine {
 namespace {

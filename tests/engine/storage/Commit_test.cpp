@@ -1,7 +1,9 @@
 #include "TempFolder.h"
+#include "engine/core/Log.h"
 #include "engine/storage/AtomicFile.h"
 #include "engine/storage/Commit.h"
 #include "engine/storage/DataFolder.h"
+#include "engine/storage/Document.h"
 #include "engine/storage/Preferences.h"
 
 #include <gmock/gmock.h>
@@ -9,6 +11,7 @@
 
 using namespace engine;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -28,7 +31,8 @@ TEST(Commit, WritesEveryFileAndLeavesNoJournal) {
     ASSERT_TRUE(commit.apply());
     EXPECT_EQ(folder.contents("a.dat"), "new a");
     EXPECT_EQ(folder.contents("b.dat"), "new b");
-    EXPECT_THAT(folder.names(), ElementsAre("a.dat", "b.dat"));
+    EXPECT_EQ(folder.contents("a.dat.backup"), "new a");
+    EXPECT_THAT(folder.names(), ElementsAre("a.dat", "a.dat.backup", "b.dat", "b.dat.backup"));
 }
 
 TEST(Commit, ACommitCutOffAfterItsFirstFileIsCompletedOnTheNextStart) {
@@ -48,7 +52,7 @@ TEST(Commit, ACommitCutOffAfterItsFirstFileIsCompletedOnTheNextStart) {
     Commit::recover(folder.path());
     EXPECT_EQ(folder.contents("a.dat"), "new a");
     EXPECT_EQ(folder.contents("b.dat"), "new b");
-    EXPECT_THAT(folder.names(), ElementsAre("a.dat", "b.dat"));
+    EXPECT_THAT(folder.names(), ElementsAre("a.dat", "a.dat.backup", "b.dat", "b.dat.backup"));
 }
 
 TEST(Commit, ABrokenJournalIsSetAsideAndChangesNothing) {
@@ -58,6 +62,43 @@ TEST(Commit, ABrokenJournalIsSetAsideAndChangesNothing) {
     Commit::recover(folder.path());
     EXPECT_EQ(folder.contents("a.dat"), "old a");
     EXPECT_THAT(folder.names(), ElementsAre("a.dat", "commit.journal.corrupt"));
+}
+
+TEST(Commit, AJournalWithContentsTheirReaderRefusesIsSetAsideAndTheFilesKept) {
+    TempFolder folder;
+    const std::string good = R"({"key_game_lvl": 5})";
+    folder.plant("preferences.json", good);
+    folder.plant("a.dat", "old a");
+    const auto journal = [&](const std::string& preferences) {
+        auto entries = nlohmann::json::array();
+        entries.push_back({{"file", "a.dat"}, {"bytes", nlohmann::json::binary(bytesOf("new a"))}});
+        entries.push_back(
+            {{"file", "preferences.json"}, {"bytes", nlohmann::json::binary(bytesOf(preferences))}});
+        ASSERT_TRUE(saveDocument(folder / std::string(Commit::kJournalName), {"Commit", 1, entries}));
+    };
+    journal(R"({"key_game_lvl": 6.5})");
+    LogCapture log;
+    Commit::recover(folder.path());
+    EXPECT_EQ(folder.contents("a.dat"), "old a") << "no file of the journal is written";
+    EXPECT_EQ(folder.contents("preferences.json"), good);
+    EXPECT_THAT(folder.names(), ElementsAre("a.dat", "commit.journal.corrupt", "preferences.json"));
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_THAT(log.entries()[0].text, HasSubstr("not a 32-bit integer"));
+
+    journal(R"({"key_game_lvl": 6})");
+    Commit::recover(folder.path());
+    EXPECT_EQ(folder.contents("a.dat"), "new a");
+    EXPECT_EQ(folder.contents("preferences.json"), R"({"key_game_lvl": 6})");
+}
+
+TEST(Commit, ContentsTheirReaderRefusesAreNotCommitted) {
+    TempFolder folder;
+    folder.plant("preferences.json", "{}");
+    Commit commit(folder.path());
+    commit.replace("a.dat", bytesOf("new a"));
+    commit.replace("preferences.json", bytesOf("[]"));
+    EXPECT_FALSE(commit.apply());
+    EXPECT_THAT(folder.names(), ElementsAre("preferences.json"));
 }
 
 TEST(Commit, TheFirstUseOfADataFolderCompletesCommitsAndClearsStaleTemporaries) {
@@ -82,6 +123,7 @@ TEST(Commit, TheFirstUseOfADataFolderCompletesCommitsAndClearsStaleTemporaries) 
     DataFolder::set(folder.path()); // as a new start would
     EXPECT_EQ(Preferences::getInt("key"), 7);
     EXPECT_EQ(folder.contents("b.dat"), "new b");
-    EXPECT_THAT(folder.names(), ElementsAre(".keep", own, "b.dat", "preferences.json"));
+    EXPECT_THAT(folder.names(), ElementsAre(".keep", own, "b.dat", "b.dat.backup", "preferences.json",
+                                            "preferences.json.backup"));
     DataFolder::set({});
 }

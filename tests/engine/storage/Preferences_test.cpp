@@ -55,7 +55,8 @@ TEST_F(PreferencesTest, ValuesRoundTripThroughTheFile) {
     Preferences::deleteAll();
     reload();
     EXPECT_FALSE(Preferences::hasKey("key_game_lvl"));
-    EXPECT_THAT(folder.names(), ElementsAre("preferences.json"));
+    EXPECT_THAT(folder.names(), ElementsAre("preferences.json", "preferences.json.backup"));
+    EXPECT_EQ(folder.contents("preferences.json.backup"), folder.contents("preferences.json"));
 }
 
 TEST_F(PreferencesTest, UnreadableFileIsSetAsideWithAWarningAndDefaultsAreUsed) {

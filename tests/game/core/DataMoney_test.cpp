@@ -1,5 +1,6 @@
 #include "GameWorld.h"
 #include "engine/anim/Animator.h"
+#include "engine/storage/DataFile.h"
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/Document.h"
 #include "engine/storage/Preferences.h"
@@ -47,7 +48,7 @@ protected:
 
     /// A save from an earlier launch.
     void plantSave(const GameData& record) {
-        ASSERT_TRUE(engine::saveDocument(saveFile(), record.ToDocument()));
+        ASSERT_TRUE(engine::DataFile::write(saveFile(), engine::encodeDocument(record.ToDocument()).value()));
         engine::Preferences::setInt("key_firstLaunch", 1);
     }
 
@@ -112,18 +113,83 @@ TEST_F(DataMoneyTest, MissingSaveOnALaterLaunchStartsANewOne) {
     EXPECT_EQ(readSave()->moneyMultiplier, 1.0f);
 }
 
-TEST_F(DataMoneyTest, EmptySaveGivesNoMoneyAndIsRewrittenOnlyAtQuit) {
+TEST_F(DataMoneyTest, ADamagedSaveIsReadFromItsBackupSoNoProgressIsLost) {
+    const auto backup = data.path() / "loc_gd_v2.dat.backup";
+    const auto rewrite = [this](const std::function<void(engine::Document&)>& change) {
+        engine::Document document = GameData{42.0f, 2.0f, 3.0f}.ToDocument();
+        change(document);
+        ASSERT_TRUE(engine::saveDocument(saveFile(), document));
+    };
+    const std::pair<const char*, std::function<void()>> damage[] = {
+        {"empty", [&] { std::ofstream(saveFile(), std::ios::trunc); }},
+        {"cut off",
+         [&] { std::filesystem::resize_file(saveFile(), std::filesystem::file_size(saveFile()) - 3); }},
+        {"garbage", [&] { plantBytes("\xff\x00 not a save"); }},
+        {"too large", [&] { plantBytes(std::string(100'000, 'x')); }},
+        {"nested deep", [&] { plantBytes(std::string(100'000, '\x81') + '\0'); }},
+        {"another type", [&] { rewrite([](auto& d) { d.type = "FurContainer"; }); }},
+        {"another version", [&] { rewrite([](auto& d) { d.version = 2; }); }},
+        {"NaN money", [&] { rewrite([](auto& d) { d.body["money"] = std::nan(""); }); }},
+        {"negative money", [&] { rewrite([](auto& d) { d.body["money"] = -5.0; }); }},
+        {"no multiplier", [&] { rewrite([](auto& d) { d.body.erase("moneyMultiplier"); }); }},
+        {"a folder",
+         [&] {
+             std::filesystem::remove(saveFile());
+             std::filesystem::create_directories(saveFile() / "inside");
+         }},
+        {"missing", [&] { std::filesystem::remove(saveFile()); }},
+    };
+    for (const auto& [what, apply] : damage) {
+        SCOPED_TRACE(what);
+        std::filesystem::remove_all(saveFile());
+        std::filesystem::remove_all(data.path() / "loc_gd_v2.dat.corrupt");
+        plantSave({42.0f, 2.0f, 3.0f});
+        ASSERT_EQ(fileBytes(backup), fileBytes(saveFile()));
+        apply();
+        engine::DataFolder::set(data.path()); // the next start
+        log.clear();
+        loadMain();
+        EXPECT_FLOAT_EQ(money().currentMoney(), 42.0f);
+        EXPECT_FLOAT_EQ(money().currentMoneyMultiplier(), 2.0f);
+        EXPECT_FLOAT_EQ(dataManager().GetCurrentExperience(), 3.0f);
+        EXPECT_TRUE(dataManager().loaded);
+        EXPECT_TRUE(std::any_of(log.entries().begin(), log.entries().end(), [&](const engine::LogEntry& e) {
+            return e.level == LogLevel::Warning &&
+                   e.text.ends_with("; recovered its last good copy from " + backup.string() + ".");
+        }));
+        ASSERT_TRUE(readSave()) << "the save is whole again";
+        EXPECT_FLOAT_EQ(readSave()->money, 42.0f);
+    }
+
+    // Only when both copies are damaged does the game start afresh; both bad files are kept.
     plantBytes("");
+    std::ofstream(backup, std::ios::trunc) << "garbage";
+    engine::DataFolder::set(data.path());
     loadMain();
-    EXPECT_FLOAT_EQ(money().currentMoney(), 0.0f);
-    EXPECT_FALSE(dataManager().loaded);
-    app().setPaused(true);
-    app().setFocused(false);
-    EXPECT_EQ(std::filesystem::file_size(saveFile()), 0u) << "pause and focus saves wait for a loaded save";
-    app().quit();
-    app().run();
-    ASSERT_TRUE(readSave());
-    EXPECT_EQ(readSave()->money, 0.0f);
+    EXPECT_FLOAT_EQ(money().currentMoney(), 7.5f);
+    EXPECT_TRUE(std::filesystem::is_regular_file(data.path() / "loc_gd_v2.dat.corrupt"));
+    EXPECT_EQ(fileBytes(data.path() / "loc_gd_v2.dat.backup.corrupt"), "garbage");
+}
+
+TEST_F(DataMoneyTest, AnInterruptedCommitWhoseSaveIsDamagedLeavesTheGoodSave) {
+    plantSave({92.16f, 1.0f, 0.0f});
+    engine::Preferences::setInt("key_game_lvl", 5);
+    engine::Document damaged = GameData{7.5f, 1.0f, 0.0f}.ToDocument();
+    damaged.body["money"] = std::nan("");
+    const std::string preferences = R"({"key_firstLaunch": 1, "key_game_lvl": 6})";
+    auto entries = nlohmann::json::array();
+    entries.push_back({{"file", "preferences.json"},
+                       {"bytes", nlohmann::json::binary({preferences.begin(), preferences.end()})}});
+    entries.push_back({{"file", "loc_gd_v2.dat"},
+                       {"bytes", nlohmann::json::binary(engine::encodeDocument(damaged).value())}});
+    ASSERT_TRUE(engine::saveDocument(data.path() / "commit.journal", {"Commit", 1, entries}));
+
+    engine::DataFolder::set(data.path()); // the next start
+    loadMain();
+    EXPECT_FLOAT_EQ(money().currentMoney(), 92.16f);
+    EXPECT_EQ(engine::Preferences::getInt("key_game_lvl"), 5) << "level and money stay together";
+    EXPECT_TRUE(std::filesystem::exists(data.path() / "commit.journal.corrupt"));
+    EXPECT_FALSE(std::filesystem::exists(data.path() / "commit.journal"));
 }
 
 TEST_F(DataMoneyTest, UnreadableSaveIsSetAsideAndTheGameGoesOnWithANewOne) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <limits>
 #include <set>
 
 using engine::Preferences;
@@ -219,6 +220,30 @@ TEST_F(LevelsManagerTest, AStoredLevelPositionThatFitsNoTemplateStartsAgainFromT
         playDay(0.75f);
         EXPECT_EQ(Preferences::getInt("key_game_lvl_index"), 1) << "the day was played and stored";
     }
+}
+
+TEST_F(LevelsManagerTest, AStoredDayOutOfRangeIsRepairedFromTheDaysPlayed) {
+    struct Case {
+        std::int32_t day, played, repaired;
+    };
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    for (const Case c : {Case{std::numeric_limits<std::int32_t>::min(), 4, 5}, Case{0, 0, 1}, Case{-7, 2, 3},
+                         Case{kMax, 6, 7}, Case{-1, -3, 1}, Case{0, kMax, 1}}) {
+        log.clear();
+        Preferences::setInt("key_game_lvl", c.day);
+        Preferences::setInt("key_game_lvl_index", c.played);
+        openDay();
+        EXPECT_TRUE(
+            log.contains(engine::LogLevel::Warning,
+                         fmt::format("Day {0} is not a day number; playing day {1}.", c.day, c.repaired)))
+            << c.day;
+        EXPECT_EQ(levels().currentLevel(), c.repaired);
+        EXPECT_EQ(Preferences::getInt("key_game_lvl"), c.repaired) << "the repair is stored";
+        EXPECT_EQ(levels().currentLevelTMP->text, fmt::format("DAY {0}", c.repaired));
+    }
+    playDay(0.75f);
+    EXPECT_EQ(Preferences::getInt("key_game_lvl"), 2) << "the repaired day is played and counted";
+    EXPECT_GT(MoneyManager::instance()->currentMoney(), 7.5f) << "the repaired day pays";
 }
 
 TEST_F(LevelsManagerTest, EveryDayStoresItsProgressAndItsTakingsTogetherAndTheNextDayKeepsThem) {
