@@ -152,12 +152,13 @@ int runShopSceneBench(int frames, bool json, const std::string& screenshot, int 
                 out << result.dump(2) << "\n";
             } else {
                 out << fmt::format(
-                    "shop scene on {}, {} frames (the whole {} step and {} after it), {} kernel thread(s): frame "
+                    "shop scene on {}, {} frames (the whole {} step and {} after it), {} kernel thread(s): "
+                    "frame "
                     "median {:.2f} ms, worst {:.2f} ms; fur vertices {}; medians: game and skinning {:.2f} "
                     "ms, fur update {:.2f} ms, draw {:.2f} ms\n",
-                    engine::ComputeDevices::activeName(), total.size(), groomingElementName(firstStep), frames,
-                    engine::ComputeDevice::threadBudget(), median(total), worst, vertices, median(logic),
-                    median(fur), median(draw));
+                    engine::ComputeDevices::activeName(), total.size(), groomingElementName(firstStep),
+                    frames, engine::ComputeDevice::threadBudget(), median(total), worst, vertices,
+                    median(logic), median(fur), median(draw));
             }
         }
         preRender.unsubscribe(before);

@@ -10,5 +10,4 @@
 /// median and the worst frame time, the fur vertex count and the median time of each stage of the frame, as
 /// a table or as JSON. Returns the exit code. With `screenshot`, the last frame is saved there as a PNG.
 /// Frames have `samples` samples per pixel.
-int runShopSceneBench(int frames, bool json, const std::string& screenshot, int samples,
-                      std::ostream& out);
+int runShopSceneBench(int frames, bool json, const std::string& screenshot, int samples, std::ostream& out);

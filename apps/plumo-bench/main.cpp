@@ -423,18 +423,17 @@ void printFrames(const std::vector<Result>& results, const std::vector<Bandwidth
         "bandwidth; ratio = frame / bound; earlier = the earlier byte model at memcpy's bandwidth\n",
         frames);
     std::string header =
-        fmt::format("{:>3} {:>8} {:>3} {:>8} {:>9} {:>8} {:>6} {:>8} {:>6} {:>8}", "dev", "scenario", "thr", "vertices",
-                    "frame ms", "worst ms", "MB", "bound ms", "ratio", "earlier");
+        fmt::format("{:>3} {:>8} {:>3} {:>8} {:>9} {:>8} {:>6} {:>8} {:>6} {:>8}", "dev", "scenario", "thr",
+                    "vertices", "frame ms", "worst ms", "MB", "bound ms", "ratio", "earlier");
     for (const auto& stage : kStages) {
         header += fmt::format(" {:>8}", stage.first.substr(0, 8));
     }
     std::cout << header << "\n";
     for (const Result& r : results) {
         std::string line =
-            fmt::format("{:>3} {:>8} {:>3} {:>8} {:>9.2f} {:>8.2f} {:>6.1f} {:>8.2f} {:>6.2f} {:>8.2f}", r.device,
-                        r.scenario,
-                        r.threads, r.vertices, r.frameMs, r.worstFrameMs, r.bytesPerFrame / 1e6, r.boundMs,
-                        r.bandwidthRatio, r.earlierBoundMs);
+            fmt::format("{:>3} {:>8} {:>3} {:>8} {:>9.2f} {:>8.2f} {:>6.1f} {:>8.2f} {:>6.2f} {:>8.2f}",
+                        r.device, r.scenario, r.threads, r.vertices, r.frameMs, r.worstFrameMs,
+                        r.bytesPerFrame / 1e6, r.boundMs, r.bandwidthRatio, r.earlierBoundMs);
         for (const auto& stage : r.stages) {
             line += fmt::format(" {:>8.2f}", stage.second);
         }

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <epoxy/gl.h>
 #include <memory>
-#include <utility>
 
 namespace engine {
 namespace {
