@@ -32,19 +32,6 @@ bool shown(const engine::GameObject* object) {
     return object && object->activeInHierarchy();
 }
 
-/// The transform named `name` at or below `root`, or null.
-const engine::Transform* findBelow(const engine::Transform& root, const std::string& name) {
-    if (root.name() == name) {
-        return &root;
-    }
-    for (const engine::Transform* child : root.children()) {
-        if (const engine::Transform* found = findBelow(*child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 /// Screen position of the current pet's chest (of the pet itself without a skeleton), or none while no
 /// pet is in view.
 std::optional<glm::vec2> petOnScreen() {
@@ -53,7 +40,7 @@ std::optional<glm::vec2> petOnScreen() {
     if (!pet || !pet->petController || !pet->petController->washingModel || !camera) {
         return std::nullopt;
     }
-    const engine::Transform* chest = findBelow(pet->petController->washingModel->transform(), "Chest");
+    const engine::Transform* chest = pet->petController->washingModel->transform().findInHierarchy("Chest");
     const glm::vec3 point =
         camera->worldToScreenPoint(chest ? chest->position() : pet->petController->transform().position());
     if (point.z <= 0.0f) {

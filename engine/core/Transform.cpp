@@ -74,6 +74,18 @@ Transform* Transform::find(const std::string& childName) const {
     return nullptr;
 }
 
+const Transform* Transform::findInHierarchy(const std::string& wanted) const {
+    if (name() == wanted) {
+        return this;
+    }
+    for (const Transform* child : children_) {
+        if (const Transform* found = child->findInHierarchy(wanted)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 int Transform::siblingIndex() const {
     if (!parent_) {
         return 0;

@@ -23,6 +23,8 @@ public:
     const std::vector<Transform*>& children() const { return children_; }
     /// Direct child with this name, or null.
     Transform* find(const std::string& name) const;
+    /// This transform or the first one below it (depth first) with this name, or null.
+    const Transform* findInHierarchy(const std::string& name) const;
     int siblingIndex() const;
     void setSiblingIndex(int index);
     void setAsLastSibling();

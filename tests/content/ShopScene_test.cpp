@@ -78,23 +78,10 @@ protected:
     }
 };
 
-/// The transform named `name` at or below `root`, or null.
-const engine::Transform* findBelow(const engine::Transform& root, const std::string& name) {
-    if (root.name() == name) {
-        return &root;
-    }
-    for (const engine::Transform* child : root.children()) {
-        if (const engine::Transform* found = findBelow(*child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 /// The pet's chest bone (its middle), in the world.
 glm::vec3 petChest() {
     const auto& pet = PetsManager::instance()->currentPetModel->petController;
-    const engine::Transform* chest = findBelow(pet->washingModel->transform(), "Chest");
+    const engine::Transform* chest = pet->washingModel->transform().findInHierarchy("Chest");
     EXPECT_NE(chest, nullptr);
     return chest ? chest->position() : pet->transform().position();
 }
