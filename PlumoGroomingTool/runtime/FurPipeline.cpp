@@ -18,8 +18,11 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <glm/gtc/quaternion.hpp>
 
@@ -28,19 +31,33 @@ namespace PlumoGroomingTool {
 FurPipeline::FurPipeline() = default;
 FurPipeline::~FurPipeline() = default;
 
-void FurPipeline::ensureSettings() {
+void FurPipeline::ensureSettings(float modelSize) {
     if (!furRendererSettings) {
-        furRendererSettings = std::make_shared<FurRendererSettings>();
+        furRendererSettings = FurRendererSettings::forModelSize(modelSize);
     }
     // Settings made without motion settings still get gravity and wind.
     if (!furRendererSettings->verletSimulationSettings) {
-        furRendererSettings->verletSimulationSettings = std::make_shared<VerletSimulationSettings>();
+        furRendererSettings->verletSimulationSettings = VerletSimulationSettings::forModelSize(modelSize);
     }
+}
+
+float FurPipeline::modelSize(engine::GameObject& source) {
+    std::shared_ptr<engine::Mesh> mesh;
+    if (const auto* filter = source.getComponent<engine::MeshFilter>()) {
+        mesh = filter->sharedMesh();
+    } else if (const auto* skinned = source.getComponent<engine::SkinnedMeshRenderer>()) {
+        mesh = skinned->sharedMesh();
+    }
+    if (!mesh || mesh->vertexCount() == 0) {
+        return VerletSimulationSettings::kReferenceModelSize;
+    }
+    const glm::vec3 scale = glm::abs(source.transform().lossyScale());
+    return glm::length(mesh->bounds().size()) * std::max({scale.x, scale.y, scale.z});
 }
 
 void FurPipeline::createSourceResources(engine::GameObject& source, engine::Renderer* sourceRenderer) {
     RendererResources::ensureRegistered(ShaderID::FUR_RENDERER_CS_NAME);
-    ensureSettings();
+    ensureSettings(modelSize(source));
     source_ = source;
     meshBaker = std::make_shared<MeshBaker>(
         source, RendererResources::instantiateComputeShader(ShaderID::MESH_BAKER_CS_NAME), false);

@@ -5,6 +5,7 @@
 #include "PlumoGroomingTool/runtime/PlumoRenderersController.h"
 #include "PlumoGroomingTool/simulation/ColliderHelper.h"
 #include "PlumoGroomingTool/simulation/ColliderStruct.h"
+#include "PlumoGroomingTool/simulation/VerletSimulationSettings.h"
 #include "engine/core/Ref.h"
 #include "engine/gpu/ComputeBuffer.h"
 
@@ -111,9 +112,12 @@ public:
     /// Stage times of the last fur update (all zero for a frame without one).
     FurStageTimes lastStageTimes;
 
-    /// Makes the settings when missing, and their motion settings (the defaults: gravity and wind) when
-    /// missing.
-    void ensureSettings();
+    /// Makes the settings when missing (`FurRendererSettings::forModelSize`), and their motion settings when
+    /// missing (`VerletSimulationSettings::forModelSize`), for a model of size `modelSize` (`modelSize()`).
+    void ensureSettings(float modelSize = VerletSimulationSettings::kReferenceModelSize);
+    /// The world size of `source`'s mesh: the diagonal of its bounds times the object's largest scale;
+    /// `VerletSimulationSettings::kReferenceModelSize` without a mesh.
+    static float modelSize(engine::GameObject& source);
     /// The baker and the distance field of `source`'s mesh; `sourceRenderer` is its renderer, if any.
     void createSourceResources(engine::GameObject& source, engine::Renderer* sourceRenderer);
     /// With an asset: the card meshes, the fur compute shader, the simulation, the strand buffers, the fur
