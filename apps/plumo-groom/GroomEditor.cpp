@@ -658,6 +658,9 @@ int GroomEditor::run(const Options& options) {
         object->setActive(false);
         auto& renderer = object->addComponent<FurRenderer>();
         renderer.furContainer = fur;
+        // Grooming wants a still coat: stiff strands in a faint wind, not the swaying defaults of a viewer.
+        renderer.furRendererSettings = std::make_shared<FurRendererSettings>();
+        renderer.furRendererSettings->verletSimulationSettings = std::make_shared<VerletSimulationSettings>();
         auto& creator = object->addComponent<FurCreator>();
         creator.groomContainer = groom;
         creator.painterProperties = groom->painterProperties();
