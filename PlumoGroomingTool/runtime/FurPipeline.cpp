@@ -1,8 +1,10 @@
 #include "PlumoGroomingTool/runtime/FurPipeline.h"
 
+#include "PlumoGroomingTool/runtime/AssetBinding.h"
 #include "PlumoGroomingTool/runtime/CSThread.h"
 #include "PlumoGroomingTool/runtime/CullAndSortController.h"
 #include "PlumoGroomingTool/runtime/Extensions.h"
+#include "PlumoGroomingTool/runtime/FurAssetFormat.h"
 #include "PlumoGroomingTool/runtime/FurContainer.h"
 #include "PlumoGroomingTool/runtime/MeshBaker.h"
 #include "PlumoGroomingTool/runtime/RendererResources.h"
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fmt/format.h>
 #include <glm/gtc/quaternion.hpp>
 
 namespace PlumoGroomingTool {
@@ -71,6 +74,11 @@ bool FurPipeline::createFurResources(std::shared_ptr<engine::Material> motionVec
     if (!furContainer) {
         return false;
     }
+    currentFurContainerID = furContainer->id; // a refused asset is not tried again every frame
+    if (const std::string fault = assetFault(); !fault.empty()) {
+        engine::Log::error(fmt::format("The fur asset is not drawn: {}.", fault));
+        return false;
+    }
     furContainer->recreateCardMeshes();
     computeShader = RendererResources::instantiateComputeShader(ShaderID::FUR_RENDERER_CS_NAME);
     verticesCount = furContainer->getCombinedVerticesCount();
@@ -79,7 +87,6 @@ bool FurPipeline::createFurResources(std::shared_ptr<engine::Material> motionVec
         engine::Log::warning("This FurRenderer has a high polygon count and ALPHA SORTING enabled. This is a "
                              "potential performance bottleneck.");
     }
-    currentFurContainerID = furContainer->id;
     furContainer->NeedsUpdate = true;
     furContainer->recreateHairStrandsBuffers();
     furContainer->update();
@@ -104,6 +111,16 @@ bool FurPipeline::createFurResources(std::shared_ptr<engine::Material> motionVec
     }
     ColliderHelper::setupCollidersBuffer(colliderBuffer, collidersStruct, sphereColliders, capsuleColliders);
     return true;
+}
+
+std::string FurPipeline::assetFault() const {
+    if (std::string fault = FurAssetFormat::footprintFault(*furContainer); !fault.empty()) {
+        return fault;
+    }
+    if (meshBaker && meshBaker->sourceMesh) {
+        return AssetBinding::furFault(*furContainer, *meshBaker->sourceMesh);
+    }
+    return {};
 }
 
 void FurPipeline::clearResources() {

@@ -1,6 +1,7 @@
 #include "PlumoGroomingTool/HostedFur.h"
 #include "PlumoGroomingTool/runtime/FurContainer.h"
 #include "PlumoGroomingTool/runtime/HairStrandLayer.h"
+#include "engine/core/Log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -210,6 +211,23 @@ TEST(HostedFur, SphereCollidersPushTheStrandsOut) {
     const int without = inside(false);
     ASSERT_GT(without, 10) << "the coat reaches into the sphere";
     EXPECT_LT(inside(true), without / 4);
+}
+
+TEST(HostedFur, FurMadeForAnotherModelIsRefused) {
+    const Ball ball(0.5f);
+    const std::vector<glm::vec3> positions{{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
+    const std::vector<glm::vec3> normals(3, {0.0f, 0.0f, 1.0f});
+    const std::vector<std::uint32_t> indices{0, 1, 2};
+    engine::LogCapture log;
+    HostedFur fur({positions, normals, {}, indices}, HostedFur::coverMesh(ball.mesh(), 100));
+    fur.setCamera(cameraAt(3.0f));
+    fur.update(1.0f / 60.0f);
+    EXPECT_TRUE(fur.vertices().empty());
+    EXPECT_TRUE(fur.indices().empty());
+    EXPECT_TRUE(std::any_of(log.entries().begin(), log.entries().end(), [](const engine::LogEntry& e) {
+        return e.level == engine::LogLevel::Error && e.text.starts_with("The fur asset is not drawn: ") &&
+               e.text.ends_with("it was made for another model.");
+    })) << "the host is told why there is no fur";
 }
 
 TEST(HostedFur, TheWholeFurBeyondTheCullingDistanceIsNotDrawn) {
