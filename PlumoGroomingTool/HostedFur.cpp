@@ -105,13 +105,13 @@ HostedFur::HostedFur(const HostMesh& restMesh, std::shared_ptr<FurContainer> fur
     state_->camera->setEnabled(false); // only the fur looks through it
 
     FurPipeline& pipeline = state_->pipeline;
-    pipeline.furRendererSettings = std::move(settings);
-    pipeline.ensureSettings();
+    pipeline.furRendererSettings = std::move(settings); // defaults for the mesh's size when null
     pipeline.furContainer = std::move(fur);
     pipeline.createSourceResources(source, nullptr);
-    if (!pipeline.createFurResources(nullptr, false, true)) {
+    if (!pipeline.furContainer) {
         engine::Log::warning("HostedFur: no fur asset, so there is no fur to draw.");
     }
+    pipeline.createFurResources(nullptr, false, true); // logs why it refuses an asset
 }
 
 HostedFur::~HostedFur() = default;

@@ -79,8 +79,10 @@ struct HostSphere {
 /// (their `update` leaves the clock alone), so destroy the first one last. Call from one thread.
 class HostedFur {
 public:
-    /// Fur `fur` (for example from `coverMesh`) on `restMesh`, with `settings` (defaults when null; motion
-    /// settings are added when missing). Registers the library's resources.
+    /// Fur `fur` (for example from `coverMesh`) on `restMesh`, with `settings`: when null, the defaults for a
+    /// model of the rest mesh's size (`FurRendererSettings::forModelSize`, so wind and gravity move its fur
+    /// whatever its units); motion settings of that size are added when missing. Registers the library's
+    /// resources.
     HostedFur(const HostMesh& restMesh, std::shared_ptr<FurContainer> fur,
               std::shared_ptr<FurRendererSettings> settings = nullptr);
     ~HostedFur();

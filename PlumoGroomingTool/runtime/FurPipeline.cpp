@@ -1,8 +1,10 @@
 #include "PlumoGroomingTool/runtime/FurPipeline.h"
 
+#include "PlumoGroomingTool/runtime/AssetBinding.h"
 #include "PlumoGroomingTool/runtime/CSThread.h"
 #include "PlumoGroomingTool/runtime/CullAndSortController.h"
 #include "PlumoGroomingTool/runtime/Extensions.h"
+#include "PlumoGroomingTool/runtime/FurAssetFormat.h"
 #include "PlumoGroomingTool/runtime/FurContainer.h"
 #include "PlumoGroomingTool/runtime/MeshBaker.h"
 #include "PlumoGroomingTool/runtime/RendererResources.h"
@@ -18,9 +20,13 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 
+#include <algorithm>
 #include <chrono>
+#include <fmt/format.h>
 #include <glm/gtc/quaternion.hpp>
 
 namespace PlumoGroomingTool {
@@ -28,19 +34,33 @@ namespace PlumoGroomingTool {
 FurPipeline::FurPipeline() = default;
 FurPipeline::~FurPipeline() = default;
 
-void FurPipeline::ensureSettings() {
+void FurPipeline::ensureSettings(float modelSize) {
     if (!furRendererSettings) {
-        furRendererSettings = std::make_shared<FurRendererSettings>();
+        furRendererSettings = FurRendererSettings::forModelSize(modelSize);
     }
     // Settings made without motion settings still get gravity and wind.
     if (!furRendererSettings->verletSimulationSettings) {
-        furRendererSettings->verletSimulationSettings = std::make_shared<VerletSimulationSettings>();
+        furRendererSettings->verletSimulationSettings = VerletSimulationSettings::forModelSize(modelSize);
     }
+}
+
+float FurPipeline::modelSize(engine::GameObject& source) {
+    std::shared_ptr<engine::Mesh> mesh;
+    if (const auto* filter = source.getComponent<engine::MeshFilter>()) {
+        mesh = filter->sharedMesh();
+    } else if (const auto* skinned = source.getComponent<engine::SkinnedMeshRenderer>()) {
+        mesh = skinned->sharedMesh();
+    }
+    if (!mesh || mesh->vertexCount() == 0) {
+        return VerletSimulationSettings::kReferenceModelSize;
+    }
+    const glm::vec3 scale = glm::abs(source.transform().lossyScale());
+    return glm::length(mesh->bounds().size()) * std::max({scale.x, scale.y, scale.z});
 }
 
 void FurPipeline::createSourceResources(engine::GameObject& source, engine::Renderer* sourceRenderer) {
     RendererResources::ensureRegistered(ShaderID::FUR_RENDERER_CS_NAME);
-    ensureSettings();
+    ensureSettings(modelSize(source));
     source_ = source;
     meshBaker = std::make_shared<MeshBaker>(
         source, RendererResources::instantiateComputeShader(ShaderID::MESH_BAKER_CS_NAME), false);
@@ -54,6 +74,11 @@ bool FurPipeline::createFurResources(std::shared_ptr<engine::Material> motionVec
     if (!furContainer) {
         return false;
     }
+    currentFurContainerID = furContainer->id; // a refused asset is not tried again every frame
+    if (const std::string fault = assetFault(); !fault.empty()) {
+        engine::Log::error(fmt::format("The fur asset is not drawn: {}.", fault));
+        return false;
+    }
     furContainer->recreateCardMeshes();
     computeShader = RendererResources::instantiateComputeShader(ShaderID::FUR_RENDERER_CS_NAME);
     verticesCount = furContainer->getCombinedVerticesCount();
@@ -62,7 +87,6 @@ bool FurPipeline::createFurResources(std::shared_ptr<engine::Material> motionVec
         engine::Log::warning("This FurRenderer has a high polygon count and ALPHA SORTING enabled. This is a "
                              "potential performance bottleneck.");
     }
-    currentFurContainerID = furContainer->id;
     furContainer->NeedsUpdate = true;
     furContainer->recreateHairStrandsBuffers();
     furContainer->update();
@@ -87,6 +111,16 @@ bool FurPipeline::createFurResources(std::shared_ptr<engine::Material> motionVec
     }
     ColliderHelper::setupCollidersBuffer(colliderBuffer, collidersStruct, sphereColliders, capsuleColliders);
     return true;
+}
+
+std::string FurPipeline::assetFault() const {
+    if (std::string fault = FurAssetFormat::footprintFault(*furContainer); !fault.empty()) {
+        return fault;
+    }
+    if (meshBaker && meshBaker->sourceMesh) {
+        return AssetBinding::furFault(*furContainer, *meshBaker->sourceMesh);
+    }
+    return {};
 }
 
 void FurPipeline::clearResources() {

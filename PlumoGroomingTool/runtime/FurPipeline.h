@@ -5,12 +5,14 @@
 #include "PlumoGroomingTool/runtime/PlumoRenderersController.h"
 #include "PlumoGroomingTool/simulation/ColliderHelper.h"
 #include "PlumoGroomingTool/simulation/ColliderStruct.h"
+#include "PlumoGroomingTool/simulation/VerletSimulationSettings.h"
 #include "engine/core/Ref.h"
 #include "engine/gpu/ComputeBuffer.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -111,13 +113,19 @@ public:
     /// Stage times of the last fur update (all zero for a frame without one).
     FurStageTimes lastStageTimes;
 
-    /// Makes the settings when missing, and their motion settings (the defaults: gravity and wind) when
-    /// missing.
-    void ensureSettings();
+    /// Makes the settings when missing (`FurRendererSettings::forModelSize`), and their motion settings when
+    /// missing (`VerletSimulationSettings::forModelSize`), for a model of size `modelSize` (`modelSize()`).
+    void ensureSettings(float modelSize = VerletSimulationSettings::kReferenceModelSize);
+    /// The world size of `source`'s mesh: the diagonal of its bounds times the object's largest scale;
+    /// `VerletSimulationSettings::kReferenceModelSize` without a mesh.
+    static float modelSize(engine::GameObject& source);
     /// The baker and the distance field of `source`'s mesh; `sourceRenderer` is its renderer, if any.
     void createSourceResources(engine::GameObject& source, engine::Renderer* sourceRenderer);
     /// With an asset: the card meshes, the fur compute shader, the simulation, the strand buffers, the fur
-    /// mesh and its objects, the culling controller and the collider buffer. False without an asset.
+    /// mesh and its objects, the culling controller and the collider buffer. False without an asset, and
+    /// false with an error logged, making nothing, for an asset it cannot draw: one that would take more
+    /// memory than `FurAssetFormat::MAX_FOOTPRINT_BYTES` or that was made for another model than the source
+    /// mesh (`AssetBinding::furFault`).
     bool createFurResources(std::shared_ptr<engine::Material> motionVectorMaterial, bool isHdrp, bool isUrp);
     /// Releases everything the two `create` calls made.
     void clearResources();
@@ -144,6 +152,8 @@ public:
     const VerletSimulationSettings* getCurrentVerletSettings(const HairStrandLayer& layer) const;
 
 private:
+    /// Why the asset cannot be drawn on the source mesh, or an empty string.
+    std::string assetFault() const;
     /// Pushes the simulated nodes out of every assigned distance-field collider.
     void collideWithOtherSDFColliders();
     /// Whether the fur mesh still holds what the strand kernel last wrote of `layer`'s colours and texture

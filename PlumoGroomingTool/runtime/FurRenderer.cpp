@@ -38,7 +38,7 @@ engine::Renderer* FurRenderer::CurrentRenderer() {
 }
 
 void FurRenderer::awake() {
-    ensureSettings();
+    ensureSettings(modelSize(gameObject()));
 }
 
 void FurRenderer::onEnable() {

@@ -10,6 +10,15 @@ namespace PlumoGroomingTool {
 /// Render, wind and motion settings of a fur renderer.
 class FurRendererSettings {
 public:
+    /// Wind strength of `forModelSize` on a model of `VerletSimulationSettings::kReferenceModelSize`.
+    static constexpr float kDefaultWindStrength = 0.6f;
+
+    /// Default settings for fur on a model whose bounding box has the diagonal `modelSize` (in the units the
+    /// fur moves in: world units): the wind strength and the motion settings of
+    /// `VerletSimulationSettings::forModelSize` grow with the model, so its fur sways by the same share of
+    /// its length in any units.
+    static std::shared_ptr<FurRendererSettings> forModelSize(float modelSize);
+
     bool IsCreateMeshPass = false;                      ///< mirrors the renderer's flag during export
     float sourceMeshNormalToStrandNormalPercent = 0.0f; ///< source-mesh normal → strand normal blend
     bool isAlphaSortingEnabled = false;                 ///< depth-sort the fur triangles, draw indirectly

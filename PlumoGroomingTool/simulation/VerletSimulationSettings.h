@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <memory>
@@ -11,6 +12,9 @@ namespace PlumoGroomingTool {
 /// `stiffnessTip` while it runs; changes take effect at the next rendered frame.
 class VerletSimulationSettings {
 public:
+    /// Size (bounding-box diagonal, world units) of the model `forModelSize` is tuned on.
+    static constexpr float kReferenceModelSize = 1.0f;
+
     bool enableMovement = true;            ///< master switch of the simulation and of all SDF collision
     int constraintIterations = 18;         ///< solver iterations inside one step; at least 1
     glm::vec3 gravity{0.0f, -0.3f, 0.0f};  ///< the engine's down vector times 0.3
@@ -31,6 +35,26 @@ public:
     /// guide by that guide's node displacements from rest, on top of the strand's own rest shape, then keeps
     /// it out of the colliders. 0 counts as 1.
     std::uint32_t guideStride = 1;
+
+    /// Motion for fur on a model whose bounding box has the diagonal `modelSize` (world units), for
+    /// settings nobody wrote: fewer solver iterations and softer strands than the plain defaults, so a coat
+    /// sways visibly, with gravity, the shape stiffnesses and the collision margin times
+    /// `modelScale(modelSize)`. Every force and length of a step then scales with the strands, so they bend
+    /// by the same share of their length on a model of any size.
+    static std::shared_ptr<VerletSimulationSettings> forModelSize(float modelSize) {
+        auto settings = std::make_shared<VerletSimulationSettings>();
+        const float scale = modelScale(modelSize);
+        settings->constraintIterations = 6;
+        settings->gravity *= scale;
+        settings->stiffnessRoot = 2.0f * scale;
+        settings->stiffnessTip = 0.5f * scale;
+        settings->colliderSkinWidth *= scale;
+        return settings;
+    }
+    /// `modelSize` over `kReferenceModelSize`; 1 for a size that is not a positive finite number.
+    static float modelScale(float modelSize) {
+        return std::isfinite(modelSize) && modelSize > 0.0f ? modelSize / kReferenceModelSize : 1.0f;
+    }
 
     /// Strands collide with the fur's own source mesh: asked for, the simulation on and SDF collision
     /// allowed.

@@ -50,10 +50,44 @@ using namespace PlumoGroomingTool;
 
 constexpr int kHeadlessDefaultFrames = 600;
 
-/// One timed input event of a replay.
-struct ReplayEvent {
-    nlohmann::json event;
-};
+/// Why `e` is not a replay event the editor can play, or an empty string: an object with an integer
+/// "frame", whose screen points are lists of two numbers and whose other values have the types they are
+/// read as.
+std::string replayEventFault(const nlohmann::json& e) {
+    if (!e.is_object()) {
+        return "is not an object like {\"frame\": 10, \"down\": [320, 240]}";
+    }
+    if (!e.contains("frame") || !e["frame"].is_number_integer()) {
+        return "has no whole-number \"frame\"";
+    }
+    for (const char* key : {"orbit_down", "orbit_move", "down", "move", "up"}) {
+        if (e.contains(key)) {
+            const nlohmann::json& point = e[key];
+            if (!point.is_array() || point.size() != 2 || !point[0].is_number() || !point[1].is_number()) {
+                return fmt::format("has \"{}\": {}, not a screen point of two numbers like [320, 240]", key,
+                                   point.dump());
+            }
+        }
+    }
+    const auto typeFault = [&e](std::initializer_list<const char*> keys, bool (nlohmann::json::*is)() const,
+                                const char* what) -> std::string {
+        for (const char* key : keys) {
+            if (e.contains(key) && !(e[key].*is)()) {
+                return fmt::format("has \"{}\": {}, not {}", key, e[key].dump(), what);
+            }
+        }
+        return {};
+    };
+    for (const std::string& fault :
+         {typeFault({"wheel", "radius", "intensity"}, &nlohmann::json::is_number, "a number"),
+          typeFault({"preview", "save", "quit"}, &nlohmann::json::is_boolean, "true or false"),
+          typeFault({"brush", "key", "screenshot"}, &nlohmann::json::is_string, "a string")}) {
+        if (!fault.empty()) {
+            return fault;
+        }
+    }
+    return {};
+}
 
 /// The nearest triangle of `mesh` that `ray` (in the mesh's space) passes through, and the distance along
 /// the ray to it.
@@ -213,7 +247,7 @@ private:
         const int frame = engine::Time::frameCount();
         const auto [begin, end] = replay.equal_range(frame);
         for (auto it = begin; it != end; ++it) {
-            const nlohmann::json& e = it->second;
+            const nlohmann::json& e = it->second; // checked by replayEventFault when read
             const auto at = [&e](const char* key) {
                 return glm::vec2(e[key][0].get<float>(), e[key][1].get<float>());
             };
@@ -567,8 +601,14 @@ std::optional<std::multimap<int, nlohmann::json>> readReplay(const std::filesyst
             throw std::runtime_error(depth.error());
         }
         const nlohmann::json list = nlohmann::json::parse(text);
-        for (const auto& e : list) {
-            events.emplace(e.at("frame").get<int>(), e);
+        if (!list.is_array()) {
+            throw std::runtime_error("it is not a list of events");
+        }
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (const std::string fault = replayEventFault(list[i]); !fault.empty()) {
+                throw std::runtime_error(fmt::format("event {} {}", i, fault));
+            }
+            events.emplace(list[i]["frame"].get<int>(), list[i]);
         }
     } catch (const std::exception& error) {
         plumo::apps::printError(fmt::format("cannot read the replay {}: {}", file.string(), error.what()));
@@ -658,6 +698,9 @@ int GroomEditor::run(const Options& options) {
         object->setActive(false);
         auto& renderer = object->addComponent<FurRenderer>();
         renderer.furContainer = fur;
+        // Grooming wants a still coat: stiff strands in a faint wind, not the swaying defaults of a viewer.
+        renderer.furRendererSettings = std::make_shared<FurRendererSettings>();
+        renderer.furRendererSettings->verletSimulationSettings = std::make_shared<VerletSimulationSettings>();
         auto& creator = object->addComponent<FurCreator>();
         creator.groomContainer = groom;
         creator.painterProperties = groom->painterProperties();

@@ -315,7 +315,6 @@ int main(int argc, char** argv) {
     const PlumoGroomingTool::HostMesh rest{character.positions, character.normals, character.mesh->uv(0),
                                            character.indices};
     PlumoGroomingTool::HostedFur fur(rest, PlumoGroomingTool::HostedFur::coverMesh(rest));
-    fur.settings().windProperties.windStrength = 1.0f;
 
     glm::vec3 low = character.positions.front();
     glm::vec3 high = low;

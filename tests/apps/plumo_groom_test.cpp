@@ -540,6 +540,37 @@ TEST(PlumoGroomEditor, ABrushStoredForAModelOfAnotherSizeStartsAtOneThatSuitsThi
     EXPECT_NEAR(groom.painterProperties()->brushSize, 0.06f * 0.01f, 1e-5f);
 }
 
+TEST(PlumoGroomEditor, RefusesAReplayWithAnEventItCannotPlay) {
+    plumo::test::TempDir dir;
+    const auto model = dir.path() / "ball.gltf";
+    const auto fur = dir.path() / "ball.fur";
+    writeSphere(model);
+    ASSERT_EQ(runProgram("plumo-groom", {"place", model.string(), "-o", fur.string()}).exitCode, 0);
+    const struct {
+        const char* replay;
+        const char* says;
+    } cases[] = {
+        {R"([{"frame": 3, "down": []}])", R"(event 0 has "down": [], not a screen point of two numbers)"},
+        {R"([{"frame": 3, "save": true}, {"frame": 4, "orbit_move": [5]}])",
+         R"(event 1 has "orbit_move": [5])"},
+        {R"([{"frame": 3, "move": ["a", 2]}])", R"("move": ["a",2], not a screen point)"},
+        {R"([{"frame": 3, "wheel": "in"}])", R"("wheel": "in", not a number)"},
+        {R"([{"frame": 3, "quit": 1}])", R"("quit": 1, not true or false)"},
+        {R"([{"down": [1, 2]}])", R"(event 0 has no whole-number "frame")"},
+        {R"([7])", "event 0 is not an object"},
+        {R"({"frame": 3})", "it is not a list of events"},
+    };
+    for (const auto& c : cases) {
+        const auto replay = dir.path() / "replay.json";
+        std::ofstream(replay) << c.replay;
+        const auto edited = runProgram("plumo-groom", {"edit", model.string(), fur.string(), "--headless",
+                                                       "--replay", replay.string(), "--frames", "20"});
+        EXPECT_EQ(edited.exitCode, 1) << c.replay << "\n" << edited.output;
+        EXPECT_NE(edited.output.find("cannot read the replay"), std::string::npos) << edited.output;
+        EXPECT_NE(edited.output.find(c.says), std::string::npos) << c.replay << "\n" << edited.output;
+    }
+}
+
 TEST(PlumoGroomEditor, OrbitsByDragAndWheelAndPreviewsStrandsThatAreNotSaved) {
     plumo::test::TempDir dir;
     const auto model = dir.path() / "ball.gltf";

@@ -19,6 +19,7 @@
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/resources/Resources.h"
 #include "support/GlmExpect.h"
 #include "support/HairTestCurves.h"
@@ -201,8 +202,12 @@ TEST_F(HairRendererTest, SkinnedStripsFollowAMovingBoneBesideFur) {
     ASSERT_NE(container, nullptr);
     auto fur = std::make_shared<FurContainer>();
     auto layer = std::make_shared<HairStrandLayer>();
+    // Rooted on the head's first triangle: fur made for another model would be refused.
+    const std::vector<int> headTriangles =
+        head.object->getComponent<engine::SkinnedMeshRenderer>()->sharedMesh()->triangles();
     HairStrand strand;
-    strand.triangles = {0.0f, 1.0f, 2.0f};
+    strand.triangles = {static_cast<float>(headTriangles[0]), static_cast<float>(headTriangles[1]),
+                        static_cast<float>(headTriangles[2])};
     strand.barycentricCoordinates = glm::vec3(1.0f / 3.0f);
     layer->layerHairStrands = std::vector<HairStrand>(50, strand);
     fur->layerStrandsList.push_back(layer);

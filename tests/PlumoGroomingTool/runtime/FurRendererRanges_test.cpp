@@ -22,7 +22,8 @@ protected:
     FurRendererRangesTest() { addCamera({0.3f, 0.1f, -0.6f}, {0.5f, 0.0f, 0.0f}); }
 
     /// Strands of every kind the strand kernel treats apart: groomed or not, bent, twisted, scaled,
-    /// erased, rooted outside the mesh, clumped; colours and texture coordinates of their own.
+    /// erased, clumped; colours and texture coordinates of their own. (The renderer refuses an asset with a
+    /// strand rooted outside its mesh, so there is none here.)
     static std::shared_ptr<FurContainer> variedFur() {
         std::mt19937 random(11);
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -42,9 +43,6 @@ protected:
                     h.twist = {unit(random) * 3.0f, 0.0f, 0.0f, 0.0f};
                 }
                 h.scaleMatrix = {s % 29 == 5 ? 0.0f : 1.0f, 0.5f + unit(random), 0.5f + unit(random)};
-                if (s == 77) {
-                    h.triangles = {0.0f, 1.0f, 9.0f}; // outside the quad
-                }
                 h.overrideColor = {unit(random), unit(random), unit(random), 1.0f};
                 h.uv = {unit(random), unit(random)};
                 h.uvOffset = {unit(random), unit(random)};

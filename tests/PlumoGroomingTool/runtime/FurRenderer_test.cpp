@@ -6,6 +6,7 @@
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/gl/Graphics.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace PlumoGroomingTool;
@@ -355,6 +356,39 @@ TEST_F(FurRendererPipelineTest, DeactivationReleasesEverythingAndActivationRebui
     source.setActive(true);
     runFrames(1);
     EXPECT_EQ(dispatchesOf(kFurMeshKernel).size(), 1u);
+}
+
+TEST_F(FurRendererPipelineTest, AnAssetItCannotDrawIsRefusedWithTheReason) {
+    auto otherModel = fur({20});
+    std::vector<HairStrand> strands(20, strand());
+    strands[3].triangles = {0.0f, 2.0f, 9.0f}; // the quad has 4 vertices
+    otherModel->layerStrandsList[0]->layerHairStrands = strands;
+    auto tooLarge = fur({10000});
+    tooLarge->layerStrandsList[0]->cardMeshProperties.cardSubdivisionsX = 4;
+    tooLarge->layerStrandsList[0]->cardMeshProperties.cardSubdivisionsY = 32;
+    const struct {
+        std::shared_ptr<FurContainer> asset;
+        std::string reason;
+    } cases[] = {{otherModel, "it was made for another model"}, {tooLarge, "MiB allowed"}};
+    addCamera();
+    for (const auto& c : cases) {
+        log.clear();
+        plumo::test::probeDispatches().clear();
+        engine::GameObject& source = addSource(quad());
+        FurRenderer& renderer = addFur(source, c.asset);
+        runFrames(3);
+        const auto refusals = std::count_if(log.entries().begin(), log.entries().end(), [&](const auto& e) {
+            return e.level == engine::LogLevel::Error && e.text.starts_with("The fur asset is not drawn: ") &&
+                   e.text.find(c.reason) != std::string::npos;
+        });
+        EXPECT_EQ(refusals, 1) << c.reason << ": said once with the reason, not every frame";
+        EXPECT_FALSE(renderer.renderersController.isReady()) << c.reason;
+        EXPECT_TRUE(dispatchesOf(kFurMeshKernel).empty()) << c.reason;
+        engine::Object::destroyImmediate(source);
+    }
+    addFur(addSource(quad()), fur({20}));
+    runFrames(1);
+    EXPECT_FALSE(dispatchesOf(kFurMeshKernel).empty()) << "an asset of this model is drawn";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "PlumoGroomingTool/HostedFur.h"
 #include "PlumoGroomingTool/runtime/FurContainer.h"
 #include "PlumoGroomingTool/runtime/HairStrandLayer.h"
+#include "engine/core/Log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +74,48 @@ TEST(HostedFur, GrowsFurOfTheSameProportionsOnAModelOfAnyUnits) {
         EXPECT_GT(reach, 1.05f) << "the fur stands out of a ball of radius " << radius;
         EXPECT_LT(reach, 1.4f) << "and stays a coat on it, radius " << radius;
     }
+}
+
+/// The fur's vertices after `frames` frames at 30 per second, with the default settings of the ball's size
+/// and the wind strength times `windFactor`.
+std::vector<MeshBufferData> defaultMotion(const Ball& ball, float radius,
+                                          const std::shared_ptr<FurContainer>& asset, float windFactor,
+                                          int frames) {
+    HostedFur fur(ball.mesh(), asset);
+    fur.settings().windProperties.windStrength *= windFactor;
+    fur.settings().enableLod = false; // the asset's level-of-detail distances are in world units
+    fur.setCamera(cameraAt(radius * 4.0f));
+    for (int frame = 0; frame < frames; ++frame) {
+        fur.update(1.0f / 30.0f);
+    }
+    return {fur.vertices().begin(), fur.vertices().end()};
+}
+
+TEST(HostedFur, TheDefaultWindMovesFurBySimilarSharesOfItsLengthAtAnyScale) {
+    std::vector<float> shares;
+    for (const float radius : {0.01f, 1.0f, 100.0f}) {
+        const Ball ball(radius);
+        const auto asset = HostedFur::coverMesh(ball.mesh(), 300);
+        const auto calm = defaultMotion(ball, radius, asset, 0.0f, 45);
+        const auto blown = defaultMotion(ball, radius, asset, 1.0f, 45);
+        ASSERT_EQ(calm.size(), blown.size());
+        // Mean tip displacement over the strand length coverMesh gives (6 % of the diagonal, 2√3 r).
+        float moved = 0.0f;
+        int tips = 0;
+        for (std::size_t i = 0; i < calm.size(); ++i) {
+            if (calm[i].uv2.y > 0.9f) {
+                moved += glm::length(blown[i].vertices - calm[i].vertices);
+                ++tips;
+            }
+        }
+        ASSERT_GT(tips, 0);
+        const float share = moved / static_cast<float>(tips) / (0.06f * 2.0f * std::sqrt(3.0f) * radius);
+        EXPECT_GT(share, 0.05f) << "the default wind visibly moves fur on a ball of radius " << radius;
+        EXPECT_LT(share, 1.0f) << "without blowing it away, radius " << radius;
+        shares.push_back(share);
+    }
+    const auto [least, most] = std::minmax_element(shares.begin(), shares.end());
+    EXPECT_LT(*most, *least * 1.5f) << "the fur sways alike on every scale";
 }
 
 TEST(HostedFur, FollowsThePoseAndMovesInTheWind) {
@@ -168,6 +211,23 @@ TEST(HostedFur, SphereCollidersPushTheStrandsOut) {
     const int without = inside(false);
     ASSERT_GT(without, 10) << "the coat reaches into the sphere";
     EXPECT_LT(inside(true), without / 4);
+}
+
+TEST(HostedFur, FurMadeForAnotherModelIsRefused) {
+    const Ball ball(0.5f);
+    const std::vector<glm::vec3> positions{{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
+    const std::vector<glm::vec3> normals(3, {0.0f, 0.0f, 1.0f});
+    const std::vector<std::uint32_t> indices{0, 1, 2};
+    engine::LogCapture log;
+    HostedFur fur({positions, normals, {}, indices}, HostedFur::coverMesh(ball.mesh(), 100));
+    fur.setCamera(cameraAt(3.0f));
+    fur.update(1.0f / 60.0f);
+    EXPECT_TRUE(fur.vertices().empty());
+    EXPECT_TRUE(fur.indices().empty());
+    EXPECT_TRUE(std::any_of(log.entries().begin(), log.entries().end(), [](const engine::LogEntry& e) {
+        return e.level == engine::LogLevel::Error && e.text.starts_with("The fur asset is not drawn: ") &&
+               e.text.ends_with("it was made for another model.");
+    })) << "the host is told why there is no fur";
 }
 
 TEST(HostedFur, TheWholeFurBeyondTheCullingDistanceIsNotDrawn) {
