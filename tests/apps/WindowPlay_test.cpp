@@ -105,9 +105,19 @@ private:
     pid_t pid_ = -1;
 };
 
-/// Runs an X pointer command of xdotool on `display`; false when it failed.
+/// Runs an X pointer command of xdotool on `display`, tried again for a few seconds when it fails (on a
+/// loaded machine a window search can fail while the window is being redrawn); false when it kept failing.
 bool xdotool(const std::string& display, const std::string& arguments) {
-    return std::system(("DISPLAY=" + display + " xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+    const std::string command = "DISPLAY=" + display + " xdotool " + arguments + " >/dev/null 2>&1";
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);;
+         std::this_thread::sleep_for(std::chrono::milliseconds(200))) {
+        if (std::system(command.c_str()) == 0) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+    }
 }
 
 /// Waits up to `seconds` for `condition`.
