@@ -53,6 +53,9 @@ void ParticleRenderer::draw(const Camera& camera) {
         }
         const glm::mat4 toWorld = system->simulationToWorld();
         for (const Particle& particle : system->particles()) {
+            if (particle.color.a <= 0.0f || particle.size <= 0.0f) {
+                continue; // leaves the frame as it is
+            }
             const glm::vec3 center(toWorld * glm::vec4(particle.position, 1.0f));
             billboards.push_back({center, particle.size, particle.color, glm::dot(center - eye, forward)});
         }

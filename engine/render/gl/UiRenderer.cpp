@@ -68,6 +68,10 @@ void UiRenderer::draw(glm::ivec2 screenSize) {
 }
 
 void UiRenderer::addDrawable(const UIDrawable& drawable) {
+    // A fully transparent quad blends to what is under it (a faded-out overlay): it is not drawn.
+    if (drawable.color.a <= 0.0f) {
+        return;
+    }
     if (!drawable.text.empty()) {
         addText(drawable);
         return;

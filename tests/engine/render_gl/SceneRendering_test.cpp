@@ -159,6 +159,15 @@ TEST_F(SceneRenderingTest, ParticlesAreCameraFacingSpritesOnTheCamerasLayers) {
 
     camera.cullingMask = ~(1u << object.layer());
     expectPixel(render(), 32, 32, {0, 0, 0});
+
+    // A faded-out particle draws nothing.
+    camera.cullingMask = ~0u;
+    sparks.clear();
+    sparks.main.startColor = glm::vec4(1.0f, 0.0f, 0.0f, 0.0f);
+    sparks.emit(1);
+    RenderSystem::resetStats();
+    expectPixel(render(), 32, 32, {0, 0, 0});
+    EXPECT_EQ(RenderSystem::stats().drawCalls, 0u);
 }
 
 } // namespace

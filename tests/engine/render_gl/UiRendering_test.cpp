@@ -50,4 +50,22 @@ TEST_F(UiRenderingTest, ImagesAndTextAppearInTheirRectanglesOverTheScene) {
     EXPECT_EQ(outside, 0);
 }
 
+TEST_F(UiRenderingTest, AFadedOutOverlayIsNotDrawnAndAFadingOneBlends) {
+    addCamera();
+    addMesh(quad(6.0f), material("Unlit", {0.0f, 0.5f, 0.0f, 1.0f}));
+    GameObject& canvas = GameObject::create("canvas");
+    canvas.addComponent<Canvas>().scaleMode = CanvasScaleMode::ConstantPixelSize;
+    auto& overlay = addElement(canvas, {0, 0}, {kSize, kSize}).addComponent<Image>();
+    overlay.color = {1.0f, 1.0f, 1.0f, 0.0f};
+
+    RenderSystem::resetStats();
+    expectPixel(render(), 32, 32, {0, 128, 0});
+    EXPECT_EQ(RenderSystem::stats().drawCalls, 1u); // the scene's quad only
+
+    overlay.color.a = 0.5f;
+    RenderSystem::resetStats();
+    expectPixel(render(), 32, 32, {128, 191, 128}, 2);
+    EXPECT_EQ(RenderSystem::stats().drawCalls, 2u);
+}
+
 } // namespace
