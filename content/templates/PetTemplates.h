@@ -2,9 +2,9 @@
 
 namespace content {
 
-/// Side of the shave mask in pixels. 1024² RGBA keeps the mask and its writable copy at 4 MiB each on the
-/// CPU; a stamp of the scissors still covers a few hundred mask pixels of a body piece's atlas tile.
-inline constexpr int kShaveMaskSize = 1024;
+/// Side of the shave mask in pixels. 512² RGBA keeps the mask and its writable copy at 1 MiB each on the
+/// CPU (and every stamp's upload small); a body piece's atlas tile still spans 100 or more mask pixels.
+inline constexpr int kShaveMaskSize = 512;
 /// Half side of the scissors' stamp in shave mask pixels: about a twentieth of the mask's side, a patch of
 /// coat as wide as the blades.
 inline constexpr int kScissorsStampRadius = kShaveMaskSize / 20;
