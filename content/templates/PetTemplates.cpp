@@ -26,8 +26,6 @@ namespace {
 
 using engine::GameObject;
 
-/// Side of the shave mask: the scissors stamp squares of its pixels.
-constexpr int kShaveMaskSize = 2048;
 /// Side of the paint canvas.
 constexpr int kPaintSize = 512;
 

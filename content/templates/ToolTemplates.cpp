@@ -3,6 +3,7 @@
 #include "content/interface/Pictures.h"
 #include "content/interface/ShopInterface.h"
 #include "content/templates/GroomingLayout.h"
+#include "content/templates/PetTemplates.h"
 #include "content/templates/Props.h"
 #include "content/templates/ToolMotion.h"
 #include "engine/anim/Animator.h"
@@ -143,6 +144,7 @@ void buildScissors(GameObject& root) {
     cutting.parameterName = "Cut";
     // On the tips of the wool, where the player sees them cut, not down on the skin.
     cutting.scissorsPositionOffset = 0.08f;
+    cutting.shaveRadius = kScissorsStampRadius;
     auto& motion = root.addComponent<ToolMotion>();
     motion.animator = animator;
     // Lying on the fur: the blades point along +z, the rings behind; they open about the pivot screw.

@@ -8,6 +8,7 @@
 #include "content/pets/PetFiles.h"
 #include "content/pets/PetGeometry.h"
 #include "content/pets/PetGltfWriter.h"
+#include "content/templates/PetTemplates.h"
 #include "engine/anim/AnimationClip.h"
 #include "engine/anim/AnimationPlayer.h"
 #include "engine/assets/GltfLoader.h"
@@ -102,6 +103,17 @@ TEST(PetFiles, ABrokenModelFileIsReportedAndTheGeneratedModelUsed) {
     const auto generated = PetFiles::generatedModel(PetBlueprint::cat());
     ASSERT_TRUE(generated.ok()) << generated.error();
     EXPECT_EQ(generated->skins.size(), 1u);
+}
+
+TEST(PetTemplates, AScissorsStampIsABladeWidePatchInsideOneBodyPiece) {
+    const int side = 2 * kScissorsStampRadius + 1;
+    // A tenth of the coat's atlas side, whatever the mask's resolution.
+    EXPECT_NEAR(static_cast<float>(side) / static_cast<float>(kShaveMaskSize), 0.1f, 0.01f);
+    for (const PetBlueprint& pet : {PetBlueprint::dog(), PetBlueprint::cat()}) {
+        SCOPED_TRACE(pet.name);
+        // At most half a body piece's tile: one stamp never shaves a whole piece.
+        EXPECT_LE(side, kShaveMaskSize / PetGeometry::atlasTiles(pet.parts.size()) / 2);
+    }
 }
 
 TEST(PetFiles, TheBuiltFurIsTheGroomScriptsBytesAndGrowsOnlyOnItsLayersPieces) {
