@@ -164,6 +164,35 @@ TEST(PetFiles, TheBuiltFurIsTheGroomScriptsBytesAndGrowsOnlyOnItsLayersPieces) {
     }
 }
 
+TEST(PetGeometry, EveryTriangleLiesOnItsOwnPieceSoSmallPiecesKeepTheirOutline) {
+    // A triangle painted from a piece's tile must not reach where another piece is nearer: an eye made
+    // of whole triangles gets a staircase edge with spurs a grid cell long.
+    for (const PetBlueprint& pet : allPets()) {
+        SCOPED_TRACE(pet.name);
+        const PetGeometry geometry = PetGeometry::generate(pet);
+        float worst = 0.0f;
+        for (std::size_t t = 0; t + 2 < geometry.indices.size(); t += 3) {
+            glm::vec2 uv(0.0f);
+            for (std::size_t c = 0; c < 3; ++c) {
+                uv += geometry.uvs[static_cast<std::size_t>(geometry.indices[t + c])] / 3.0f;
+            }
+            const int part = PetGeometry::partAt(pet, uv);
+            ASSERT_GE(part, 0);
+            for (std::size_t c = 0; c < 3; ++c) {
+                const glm::vec3& p = geometry.positions[static_cast<std::size_t>(geometry.indices[t + c])];
+                float nearest = 1e9f;
+                for (const PetPart& other : pet.parts) {
+                    nearest = std::min(nearest, PetGeometry::distance(other, p));
+                }
+                worst = std::max(worst, PetGeometry::distance(pet.parts[static_cast<std::size_t>(part)], p) -
+                                            nearest);
+            }
+        }
+        // A tenth of the 2 cm grid cell.
+        EXPECT_LT(worst, 0.002f);
+    }
+}
+
 /// The dog with its drying fur, seen from its right side, headless.
 class PetFurTest : public plumo::test::TestWorld {
 protected:
