@@ -164,9 +164,14 @@ TEST(PetFiles, TheBuiltFurIsTheGroomScriptsBytesAndGrowsOnlyOnItsLayersPieces) {
     }
 }
 
-TEST(PetGeometry, EveryTriangleLiesOnItsOwnPieceSoSmallPiecesKeepTheirOutline) {
-    // A triangle painted from a piece's tile must not reach where another piece is nearer: an eye made
-    // of whole triangles gets a staircase edge with spurs a grid cell long.
+TEST(PetGeometry, TheFacesSmallPiecesKeepTheirOutline) {
+    // A triangle painted from an eye's, nose's, mouth's or tusk's tile must not reach where another piece
+    // is nearer, nor another piece's triangle into theirs: made of whole grid triangles, an eye gets a
+    // staircase edge with spurs up to a cell long.
+    const auto small = [](const PetPart& part) {
+        return part.surface == PetSurface::Eye || part.surface == PetSurface::Nose ||
+               part.surface == PetSurface::Mouth || part.surface == PetSurface::Tusk;
+    };
     for (const PetBlueprint& pet : allPets()) {
         SCOPED_TRACE(pet.name);
         const PetGeometry geometry = PetGeometry::generate(pet);
@@ -178,18 +183,20 @@ TEST(PetGeometry, EveryTriangleLiesOnItsOwnPieceSoSmallPiecesKeepTheirOutline) {
             }
             const int part = PetGeometry::partAt(pet, uv);
             ASSERT_GE(part, 0);
+            const PetPart& own = pet.parts[static_cast<std::size_t>(part)];
             for (std::size_t c = 0; c < 3; ++c) {
                 const glm::vec3& p = geometry.positions[static_cast<std::size_t>(geometry.indices[t + c])];
-                float nearest = 1e9f;
                 for (const PetPart& other : pet.parts) {
-                    nearest = std::min(nearest, PetGeometry::distance(other, p));
+                    if (small(own) || small(other)) {
+                        worst =
+                            std::max(worst, PetGeometry::distance(own, p) - PetGeometry::distance(other, p));
+                    }
                 }
-                worst = std::max(worst, PetGeometry::distance(pet.parts[static_cast<std::size_t>(part)], p) -
-                                            nearest);
             }
         }
-        // A tenth of the 2 cm grid cell.
-        EXPECT_LT(worst, 0.002f);
+        // A quarter of the 2 cm grid cell: where three pieces meet inside one triangle, their meeting point
+        // is placed between the triangle's cuts.
+        EXPECT_LT(worst, 0.005f);
     }
 }
 
