@@ -165,6 +165,10 @@ glm::vec3 washedColor(const PetBlueprint& pet, int part, glm::vec2 local) {
 }
 
 glm::vec3 dirtyColor(const PetBlueprint& pet, int part, glm::vec2 local, glm::vec3 washed) {
+    // Mud on an eye would turn it into a brown blot.
+    if (pet.parts[static_cast<std::size_t>(part)].surface == PetSurface::Eye) {
+        return washed;
+    }
     const glm::vec3 mud(0.33f, 0.25f, 0.16f);
     const float blotch = tileNoise(local, 6.0f, pet.seed + 1000u + static_cast<unsigned>(part));
     const float amount = 0.25f + 0.6f * glm::smoothstep(0.45f, 0.7f, blotch);
@@ -335,6 +339,10 @@ int PetGeometry::atlasTiles(std::size_t parts) {
     return std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(parts)))));
 }
 
+float PetGeometry::distance(const PetPart& part, glm::vec3 p) {
+    return partDistance(part, p);
+}
+
 int PetGeometry::partAt(const PetBlueprint& blueprint, glm::vec2 uv) {
     const int tiles = atlasTiles(blueprint.parts.size());
     if (!(uv.x >= 0.0f && uv.y >= 0.0f && uv.x < 1.0f && uv.y < 1.0f)) {
@@ -357,19 +365,59 @@ PetGeometry PetGeometry::generate(const PetBlueprint& pet) {
     const ImplicitSurface surface = ImplicitSurface::polygonise(
         [&pet](const glm::vec3& p) { return bodyDistance(pet, p); }, lower - margin, upper + margin, kCell);
 
+    // Each piece covers the surface where it is the nearest piece. A triangle whose corners lie on
+    // different pieces is cut along that boundary, so that small pieces (eyes, nose, tusks) keep their
+    // round outline instead of the staircase of whole triangles.
+    std::vector<glm::vec3> points = surface.positions;
+    std::vector<glm::vec3> normals = surface.normals;
+    std::vector<int> pieceOf;
+    pieceOf.reserve(points.size());
+    for (const glm::vec3& p : points) {
+        pieceOf.push_back(nearestPart(pet, p));
+    }
+    std::map<std::pair<int, int>, int> cuts;
+    // The point of edge a-b where the pieces of its two ends are equally near, found by bisection along
+    // the edge from its lower-numbered end, so that both triangles of the edge share it.
+    const auto cutOf = [&](int a, int b) {
+        if (a > b) {
+            std::swap(a, b);
+        }
+        if (const auto found = cuts.find({a, b}); found != cuts.end()) {
+            return found->second;
+        }
+        const PetPart& near = pet.parts[static_cast<std::size_t>(pieceOf[static_cast<std::size_t>(a)])];
+        const PetPart& far = pet.parts[static_cast<std::size_t>(pieceOf[static_cast<std::size_t>(b)])];
+        const glm::vec3 pa = points[static_cast<std::size_t>(a)];
+        const glm::vec3 pb = points[static_cast<std::size_t>(b)];
+        float low = 0.0f;
+        float high = 1.0f;
+        for (int step = 0; step < 16; ++step) {
+            const float mid = 0.5f * (low + high);
+            const glm::vec3 p = glm::mix(pa, pb, mid);
+            (partDistance(near, p) <= partDistance(far, p) ? low : high) = mid;
+        }
+        const float t = 0.5f * (low + high);
+        const int index = static_cast<int>(points.size());
+        points.push_back(glm::mix(pa, pb, t));
+        normals.push_back(glm::normalize(
+            glm::mix(normals[static_cast<std::size_t>(a)], normals[static_cast<std::size_t>(b)], t)));
+        cuts.emplace(std::make_pair(a, b), index);
+        return index;
+    };
+
     PetGeometry geometry;
     const int tiles = atlasTiles(pet.parts.size());
-    // A surface vertex is copied once per tile (and seam side) its triangles use.
+    // A surface point is copied once per tile (and seam side) its triangles use.
     std::map<std::tuple<int, int, int>, int> copies;
-    const auto copyOf = [&](int vertex, int part, int turn, glm::vec2 local) {
-        const auto key = std::make_tuple(vertex, part, turn);
+    const auto copyOf = [&](int point, int part, int turn, glm::vec2 local) {
+        const auto key = std::make_tuple(point, part, turn);
         if (const auto found = copies.find(key); found != copies.end()) {
             return found->second;
         }
         const int index = static_cast<int>(geometry.positions.size());
-        const glm::vec3& p = surface.positions[static_cast<std::size_t>(vertex)];
+        const glm::vec3& p = points[static_cast<std::size_t>(point)];
         geometry.positions.push_back(p);
-        geometry.normals.push_back(surface.normals[static_cast<std::size_t>(vertex)]);
+        geometry.normals.push_back(normals[static_cast<std::size_t>(point)]);
         geometry.uvs.push_back(toAtlas(part, tiles, local));
         const auto [joints, weights] = skinWeights(pet, p);
         geometry.joints.push_back(joints);
@@ -377,22 +425,50 @@ PetGeometry PetGeometry::generate(const PetBlueprint& pet) {
         copies.emplace(key, index);
         return index;
     };
-    for (std::size_t t = 0; t + 2 < surface.indices.size(); t += 3) {
-        std::array<int, 3> corner{surface.indices[t], surface.indices[t + 1], surface.indices[t + 2]};
-        const glm::vec3 centre = (surface.positions[static_cast<std::size_t>(corner[0])] +
-                                  surface.positions[static_cast<std::size_t>(corner[1])] +
-                                  surface.positions[static_cast<std::size_t>(corner[2])]) /
-                                 3.0f;
-        const int part = nearestPart(pet, centre);
+    const auto emit = [&](int part, std::array<int, 3> corner) {
         const PetPart& piece = pet.parts[static_cast<std::size_t>(part)];
-        const float u0 = unroll(piece, surface.positions[static_cast<std::size_t>(corner[0])]).x;
-        for (int c = 0; c < 3; ++c) {
-            glm::vec2 local = unroll(
-                piece, surface.positions[static_cast<std::size_t>(corner[static_cast<std::size_t>(c)])]);
+        const float u0 = unroll(piece, points[static_cast<std::size_t>(corner[0])]).x;
+        for (const int point : corner) {
+            glm::vec2 local = unroll(piece, points[static_cast<std::size_t>(point)]);
             // Across the seam the corner is unrolled on the first corner's side.
             const int turn = local.x - u0 > 0.5f ? -1 : (u0 - local.x > 0.5f ? 1 : 0);
             local.x += static_cast<float>(turn);
-            geometry.indices.push_back(copyOf(corner[static_cast<std::size_t>(c)], part, turn, local));
+            geometry.indices.push_back(copyOf(point, part, turn, local));
+        }
+    };
+    for (std::size_t t = 0; t + 2 < surface.indices.size(); t += 3) {
+        const std::array<int, 3> c{surface.indices[t], surface.indices[t + 1], surface.indices[t + 2]};
+        const auto piece = [&](int i) {
+            return pieceOf[static_cast<std::size_t>(c[static_cast<std::size_t>(i % 3)])];
+        };
+        const auto at = [&](int i) { return c[static_cast<std::size_t>(i % 3)]; };
+        if (piece(0) == piece(1) && piece(1) == piece(2)) {
+            emit(piece(0), c);
+        } else if (piece(0) != piece(1) && piece(1) != piece(2) && piece(2) != piece(0)) {
+            // Three pieces meet: each corner keeps the quad up to the edges' cuts and the cuts' centre.
+            const std::array<int, 3> edge{cutOf(at(0), at(1)), cutOf(at(1), at(2)), cutOf(at(2), at(0))};
+            const int centre = static_cast<int>(points.size());
+            glm::vec3 p(0.0f);
+            glm::vec3 n(0.0f);
+            for (const int e : edge) {
+                p += points[static_cast<std::size_t>(e)] / 3.0f;
+                n += normals[static_cast<std::size_t>(e)];
+            }
+            points.push_back(p);
+            normals.push_back(glm::normalize(n));
+            for (int i = 0; i < 3; ++i) {
+                const int before = edge[static_cast<std::size_t>((i + 2) % 3)];
+                emit(piece(i), {at(i), edge[static_cast<std::size_t>(i)], centre});
+                emit(piece(i), {at(i), centre, before});
+            }
+        } else {
+            // Two pieces: the odd corner keeps the triangle up to the cuts of its two edges.
+            const int odd = piece(1) == piece(2) ? 0 : (piece(0) == piece(2) ? 1 : 2);
+            const int next = cutOf(at(odd), at(odd + 1));
+            const int previous = cutOf(at(odd + 2), at(odd));
+            emit(piece(odd), {at(odd), next, previous});
+            emit(piece(odd + 1), {next, at(odd + 1), at(odd + 2)});
+            emit(piece(odd + 1), {next, at(odd + 2), previous});
         }
     }
     addTangents(geometry);

@@ -33,7 +33,9 @@ struct PetClip {
 ///
 /// The texture atlas has one square tile per body piece, in the order of the blueprint's pieces, row by row
 /// from v = 0: a capsule is unrolled around its axis (u around, v from its first end to its second), an
-/// ellipsoid around its vertical axis. Every triangle lies in the tile of the piece nearest its centre.
+/// ellipsoid around its vertical axis. Every piece covers the surface where it is the nearest piece
+/// (by `distance`): triangles that straddle two pieces are cut along that boundary, so that each triangle
+/// lies in the tile of the piece it lies on and small pieces keep their round outline.
 struct PetGeometry {
     std::vector<glm::vec3> positions;
     std::vector<glm::vec3> normals;
@@ -54,6 +56,9 @@ struct PetGeometry {
     static PetGeometry generate(const PetBlueprint& blueprint);
     /// Tiles per row (and column) of the atlas of a pet with `parts` pieces.
     static int atlasTiles(std::size_t parts);
+    /// Signed distance from `p` to the surface of `part` (negative inside); for an ellipsoid the usual
+    /// bound, exact on its surface.
+    static float distance(const PetPart& part, glm::vec3 p);
     /// The piece whose tile holds texture coordinate `uv`, -1 outside every piece's tile.
     static int partAt(const PetBlueprint& blueprint, glm::vec2 uv);
 };

@@ -176,6 +176,42 @@ TEST(PetFiles, TheBuiltFurIsTheGroomScriptsBytesAndGrowsOnlyOnItsLayersPieces) {
     }
 }
 
+TEST(PetGeometry, TheFacesSmallPiecesKeepTheirOutline) {
+    // A triangle painted from an eye's, nose's, mouth's or tusk's tile must not reach where another piece
+    // is nearer, nor another piece's triangle into theirs: made of whole grid triangles, an eye gets a
+    // staircase edge with spurs up to a cell long.
+    const auto small = [](const PetPart& part) {
+        return part.surface == PetSurface::Eye || part.surface == PetSurface::Nose ||
+               part.surface == PetSurface::Mouth || part.surface == PetSurface::Tusk;
+    };
+    for (const PetBlueprint& pet : allPets()) {
+        SCOPED_TRACE(pet.name);
+        const PetGeometry geometry = PetGeometry::generate(pet);
+        float worst = 0.0f;
+        for (std::size_t t = 0; t + 2 < geometry.indices.size(); t += 3) {
+            glm::vec2 uv(0.0f);
+            for (std::size_t c = 0; c < 3; ++c) {
+                uv += geometry.uvs[static_cast<std::size_t>(geometry.indices[t + c])] / 3.0f;
+            }
+            const int part = PetGeometry::partAt(pet, uv);
+            ASSERT_GE(part, 0);
+            const PetPart& own = pet.parts[static_cast<std::size_t>(part)];
+            for (std::size_t c = 0; c < 3; ++c) {
+                const glm::vec3& p = geometry.positions[static_cast<std::size_t>(geometry.indices[t + c])];
+                for (const PetPart& other : pet.parts) {
+                    if (small(own) || small(other)) {
+                        worst =
+                            std::max(worst, PetGeometry::distance(own, p) - PetGeometry::distance(other, p));
+                    }
+                }
+            }
+        }
+        // A quarter of the 2 cm grid cell: where three pieces meet inside one triangle, their meeting point
+        // is placed between the triangle's cuts.
+        EXPECT_LT(worst, 0.005f);
+    }
+}
+
 /// The dog with its drying fur, seen from its right side, headless.
 class PetFurTest : public plumo::test::TestWorld {
 protected:
