@@ -1,5 +1,6 @@
 // The fur frame's kernels one at a time on the benchmark's furry sphere, in the state a steady-state frame
-// leaves them (simulation running, strands unchanged), by ranges and one invocation at a time.
+// leaves them (simulation running, strands unchanged), by ranges and one invocation at a time; the culling
+// per card (the frame's path) and per triangle (the reference).
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
 #include "PlumoGroomingTool/Shader/FurMaterials.h"
 #include "PlumoGroomingTool/runtime/CSThread.h"
@@ -70,14 +71,19 @@ void strandKernel(benchmark::State& state) {
 void frustumCulling(benchmark::State& state) {
     PlumoGroomingTool::CullAndSortController& culling = *world().fur->cullAndSortController;
     culling.cullAndDistanceComputeShader->setRangeExecution(state.range(0) != 0);
+    culling.setCardCulling(state.range(1) != 0);
     for (auto _ : state) {
         culling.dispatchFrustumAndLodOnlyKernel();
     }
     culling.cullAndDistanceComputeShader->setRangeExecution(true);
+    culling.setCardCulling(true);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(culling.triangles.count()));
 }
 
 } // namespace
 
 BENCHMARK(strandKernel)->ArgName("ranges")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(frustumCulling)->ArgName("ranges")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(frustumCulling)
+    ->ArgNames({"ranges", "cards"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);

@@ -29,11 +29,12 @@ void DistanceAndVisibilityKernel::execute(const engine::KernelThread& thread) co
 void DistanceAndVisibilityKernel::executeRange(std::uint32_t first, std::uint32_t last) const {
     // The visible triangles are gathered and appended a batch at a time: one counter update per batch.
     TriangleCuller::VertexCache cache;
+    TriangleCuller::CardCache cards;
     std::array<CullingTriangle, 256> batch;
     std::size_t batched = 0;
     for (std::size_t t = first; t < std::min<std::size_t>(last, count_); ++t) {
         CullingTriangle& triangle = triangles_[t];
-        const TriangleCuller::Result result = culler_.test(triangle, &cache);
+        const TriangleCuller::Result result = culler_.test(t, triangle, &cache, &cards);
         triangle.distance = result.visible ? result.distance : -1.0f;
         if (result.visible) {
             batch[batched++] = triangle;
@@ -51,7 +52,7 @@ void DistanceAndVisibilityKernel::test(std::size_t t) const {
         return;
     }
     CullingTriangle& triangle = triangles_[t];
-    const TriangleCuller::Result result = culler_.test(triangle);
+    const TriangleCuller::Result result = culler_.test(t, triangle);
     triangle.distance = result.visible ? result.distance : -1.0f;
     if (result.visible) {
         visible_.append(triangle);

@@ -11,7 +11,9 @@ namespace PlumoGroomingTool {
 
 /// Kernel "DistanceAndVisibility" of "CullingComputeShader": for each of the first "trianglesCount" records
 /// of "triangles", stores the triangle's camera distance (negative when it is culled, see `TriangleCuller`)
-/// and appends each visible triangle to "visibleTriangles". One thread per triangle, groups of 256.
+/// and appends each visible triangle to "visibleTriangles". With card culling, a triangle of a culled card is
+/// culled without reading its vertices, and the others are tested (and their distances taken) one by one, so
+/// the results are those of the per-triangle test. One thread per triangle, groups of 256.
 class DistanceAndVisibilityKernel : public engine::ComputeKernel {
 public:
     DistanceAndVisibilityKernel();

@@ -22,27 +22,30 @@ void FrustumCullingAndLodOnlyKernel::bind(engine::KernelBindings& bindings) {
 }
 
 void FrustumCullingAndLodOnlyKernel::execute(const engine::KernelThread& thread) const {
-    cull(thread.dispatchThreadId.x, nullptr);
+    cull(thread.dispatchThreadId.x, nullptr, nullptr);
 }
 
 void FrustumCullingAndLodOnlyKernel::executeRange(std::uint32_t first, std::uint32_t last) const {
     TriangleCuller::VertexCache cache;
+    TriangleCuller::CardCache cards;
     const std::size_t end = std::min<std::size_t>(last, count_);
+    const bool readsVertices = !culler_.cullsCards();
     for (std::size_t t = first; t < end; ++t) {
-        if (t + PREFETCH_AHEAD < end) {
+        if (readsVertices && t + PREFETCH_AHEAD < end) {
             culler_.prefetch(triangles_[t + PREFETCH_AHEAD]);
         }
-        cull(t, &cache);
+        cull(t, &cache, &cards);
     }
 }
 
-void FrustumCullingAndLodOnlyKernel::cull(std::size_t t, TriangleCuller::VertexCache* cache) const {
+void FrustumCullingAndLodOnlyKernel::cull(std::size_t t, TriangleCuller::VertexCache* cache,
+                                          TriangleCuller::CardCache* cards) const {
     if (t >= count_) {
         return;
     }
     const CullingTriangle& triangle = triangles_[t];
     const glm::uvec3 written =
-        culler_.visible(triangle, cache) ? triangle.indices : glm::uvec3(triangle.indices.x);
+        culler_.visible(t, triangle, cache, cards) ? triangle.indices : glm::uvec3(triangle.indices.x);
     std::copy_n(&written[0], 3, &indices_[t * 3]);
 }
 

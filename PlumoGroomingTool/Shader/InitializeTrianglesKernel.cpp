@@ -1,5 +1,6 @@
 #include "PlumoGroomingTool/Shader/InitializeTrianglesKernel.h"
 
+#include "PlumoGroomingTool/Shader/CardBound.h"
 #include "PlumoGroomingTool/runtime/CSThread.h"
 #include "PlumoGroomingTool/runtime/ShaderID.h"
 #include "engine/gpu/KernelBindings.h"
@@ -15,6 +16,9 @@ void InitializeTrianglesKernel::bind(engine::KernelBindings& bindings) {
     indices_ = bindings.buffer<const std::uint32_t>(ShaderID::MESH_INDEX_BUFFER);
     triangles_ = bindings.buffer<CullingTriangle>(ShaderID::TRIANGLES);
     count_ = std::min(indices_.size() / 3, triangles_.size());
+    cards_ = bindings.hasBuffer(ShaderID::TRIANGLE_CARDS)
+                 ? bindings.buffer<std::uint32_t>(ShaderID::TRIANGLE_CARDS)
+                 : std::span<std::uint32_t>{};
 }
 
 std::uint32_t InitializeTrianglesKernel::lowest(std::size_t triangle) const {
@@ -48,6 +52,9 @@ void InitializeTrianglesKernel::execute(const engine::KernelThread& thread) cons
     }
     const auto* i = &indices_[t * 3];
     triangles_[t] = {{i[0], i[1], i[2]}, first / (last - first + 1), 0.0f};
+    if (t < cards_.size()) {
+        cards_[t] = static_cast<std::uint32_t>(CardBound::slotOf(first));
+    }
 }
 
 } // namespace PlumoGroomingTool

@@ -9,7 +9,9 @@
 namespace PlumoGroomingTool {
 
 /// Kernel "Initialize" of "CullingComputeShader": fills record t of "triangles" with triangle t of
-/// "meshIndexBuffer" (32-bit indices) and the number of its strand. One thread per triangle, groups of 256.
+/// "meshIndexBuffer" (32-bit indices) and the number of its strand and, when "triangleCards" is bound, entry
+/// t of it with the `CardBound` slot of the strand's card (`CardBound::slotOf` the block's first vertex). One
+/// thread per triangle, groups of 256.
 ///
 /// Strands own consecutive, equally sized vertex blocks per layer and their triangles follow each other in
 /// the index list. A new strand starts where a triangle uses no vertex at or below the highest vertex of the
@@ -29,6 +31,7 @@ private:
 
     std::span<const std::uint32_t> indices_;
     std::span<CullingTriangle> triangles_;
+    std::span<std::uint32_t> cards_;
     std::size_t count_ = 0;
 };
 

@@ -29,6 +29,8 @@ void StepAndSolveKernel::bind(engine::KernelBindings& bindings) {
     rest_ = bindings.buffer<const VerletRestPosition>(VerletProperty::REST_POSITIONS);
     vertices_ =
         FurVertexView(bindings, ShaderID::FUR_MESH_BUFFER, bindings.getInt(ShaderID::FUR_MESH_BUFFER_STRIDE));
+    bounds_ = bindings.hasBuffer(ShaderID::CARD_BOUNDS) ? bindings.buffer<CardBound>(ShaderID::CARD_BOUNDS)
+                                                        : std::span<CardBound>{};
     nodeCount_ = std::min({nonNegative(bindings.getInt(VerletProperty::VERLET_NODES_COUNT)), nodes_.size(),
                            rest_.size(), vertices_.count() / 2});
     layerStart_ = nonNegative(bindings.getInt(ShaderID::LAYER_VERTEX_START_INDEX));
@@ -118,17 +120,23 @@ void StepAndSolveKernel::solveBatch(std::size_t batch) const {
         for (std::size_t behind = 0; behind < guideStride_ && k < strandsAt[behind]; ++behind) {
             const std::size_t first = firstNode + k * strandStride + behind * strandPoints_;
             const glm::vec3* strandSides = sides.data() + behind * sidesPerPlace + k * strandPoints_;
+            CardBoundBuilder bound;
             for (std::size_t i = 0; i < strandPoints_; ++i) {
-                writeCardRow(nodes_[first + i], strandSides[i], first + i);
+                writeCardRow(nodes_[first + i], strandSides[i], first + i, bound);
+            }
+            if (const std::size_t slot = CardBound::slotOf(2 * first); slot < bounds_.size()) {
+                bounds_[slot] = bound.bound();
             }
         }
     }
 }
 
-void StepAndSolveKernel::writeCardRow(const VerletNode& node, const glm::vec3& side,
-                                      std::size_t index) const {
+void StepAndSolveKernel::writeCardRow(const VerletNode& node, const glm::vec3& side, std::size_t index,
+                                      CardBoundBuilder& bound) const {
     const std::size_t vertex = 2 * index;
     const glm::vec3 offset = side * node.halfWidth;
+    bound.add(node.position - offset);
+    bound.add(node.position + offset);
     vertices_.setSurface(vertex, node.position - offset, node.normal, glm::vec4(side, 1.0f));
     vertices_.setSurface(vertex + 1, node.position + offset, node.normal, glm::vec4(side, 1.0f));
 }

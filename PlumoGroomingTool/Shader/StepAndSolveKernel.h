@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlumoGroomingTool/Shader/CardBound.h"
 #include "PlumoGroomingTool/Shader/FurVertexView.h"
 #include "PlumoGroomingTool/Shader/SignedDistanceFieldSampler.h"
 #include "PlumoGroomingTool/Shader/VerletLaneSolver.h"
@@ -24,7 +25,8 @@ namespace PlumoGroomingTool {
 /// on either side of the node, across the strand and facing "worldSpaceCameraPos", half the rest width away;
 /// their normal blends the source-mesh normal into the strand's own (facing the camera) by
 /// "sourceMeshNormalToStrandNormalPercent", and their tangent runs across the card. Colours and texture
-/// coordinates stay as the fur-mesh kernel wrote them.
+/// coordinates stay as the fur-mesh kernel wrote them. When "cardBounds" is bound, each strand's card bound
+/// (`CardBound`, at the slot of the card's first vertex) is written with its vertices.
 ///
 /// Values: "verletNodes", "_RestPositions", "furMeshBuffer" (buffers), "furMeshBufferStride",
 /// "verletNodesCount", "layerStrandsCount", "worldSpaceCameraPos", "_Gravity", "_Decay", "deltaTime",
@@ -48,11 +50,13 @@ private:
     /// Steps batch `batch` (the invocation batch × spacing) and lays its cards.
     void solveBatch(std::size_t batch) const;
     /// Places the two vertices of node `index` across its card along `side`, with the node's normal.
-    void writeCardRow(const VerletNode& node, const glm::vec3& side, std::size_t index) const;
+    void writeCardRow(const VerletNode& node, const glm::vec3& side, std::size_t index,
+                      CardBoundBuilder& bound) const;
 
     std::span<VerletNode> nodes_;
     std::span<const VerletRestPosition> rest_;
     FurVertexView vertices_;
+    std::span<CardBound> bounds_;
     SignedDistanceFieldSampler field_;
     VerletStrandSolver solver_;
     glm::vec3 camera_{0.0f};

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
 
 namespace PlumoGroomingTool {
 
@@ -16,7 +17,19 @@ TriangleCuller::TriangleCuller(engine::KernelBindings& bindings)
       cameraPosition_(bindings.getVector(ShaderID::WORLD_SPACE_CAMERA_POSITION)),
       frustumCulling_(bindings.getInt(ShaderID::IS_FRUSTUM_CULLING_ENABLED) == 1),
       skipStrands_(
-          static_cast<std::uint32_t>(std::max(bindings.getInt(ShaderID::LOD_SKIP_STRANDS_COUNT), 0))) {}
+          static_cast<std::uint32_t>(std::max(bindings.getInt(ShaderID::LOD_SKIP_STRANDS_COUNT), 0))) {
+    cardCulling_ = frustumCulling_ && bindings.getInt(ShaderID::IS_CARD_CULLING_ENABLED) == 1;
+    if (!cardCulling_) {
+        return;
+    }
+    bounds_ = bindings.buffer<const CardBound>(ShaderID::CARD_BOUNDS);
+    cards_ = bindings.buffer<const std::uint32_t>(ShaderID::TRIANGLE_CARDS);
+    const glm::mat4 rows = glm::transpose(viewProjection_);
+    for (int axis = 0; axis < 3; ++axis) {
+        planes_[2 * axis] = rows[3] + rows[axis];     // -w <= c[axis]
+        planes_[2 * axis + 1] = rows[3] - rows[axis]; // c[axis] <= w
+    }
+}
 
 bool TriangleCuller::keepsStrand(std::uint32_t strand) const {
     return skipStrands_ <= 1 || strand % skipStrands_ == 0;
@@ -48,7 +61,37 @@ bool TriangleCuller::corners(const CullingTriangle& triangle, VertexCache* cache
     return true;
 }
 
-TriangleCuller::Result TriangleCuller::test(const CullingTriangle& triangle, VertexCache* cache) const {
+bool TriangleCuller::sphereOutside(const CardBound& bound) const {
+    for (const glm::vec4& plane : planes_) {
+        const glm::vec3 normal(plane);
+        if (glm::dot(normal, bound.centre) + plane.w < -bound.radius * glm::length(normal)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TriangleCuller::cardOutside(std::size_t t, CardCache* cards) const {
+    if (!cardCulling_ || t >= cards_.size()) {
+        return false;
+    }
+    const std::uint32_t slot = cards_[t];
+    if (cards != nullptr && cards->slot_ == slot) {
+        return cards->outside_;
+    }
+    const bool outside = slot < bounds_.size() && sphereOutside(bounds_[slot]);
+    if (cards != nullptr) {
+        cards->slot_ = slot;
+        cards->outside_ = outside;
+    }
+    return outside;
+}
+
+TriangleCuller::Result TriangleCuller::test(std::size_t t, const CullingTriangle& triangle,
+                                            VertexCache* cache, CardCache* cards) const {
+    if (cardOutside(t, cards)) {
+        return {};
+    }
     glm::vec3 positions[3];
     glm::vec4 clip[3];
     if (!corners(triangle, cache, positions, clip)) {
@@ -62,10 +105,22 @@ TriangleCuller::Result TriangleCuller::test(const CullingTriangle& triangle, Ver
     return result;
 }
 
-bool TriangleCuller::visible(const CullingTriangle& triangle, VertexCache* cache) const {
+bool TriangleCuller::visible(std::size_t t, const CullingTriangle& triangle, VertexCache* cache,
+                             CardCache* cards) const {
+    if (!keepsStrand(triangle.strand)) {
+        return false;
+    }
+    if (cardCulling_) {
+        for (int k = 0; k < 3; ++k) {
+            if (triangle.indices[k] >= vertices_.count()) {
+                return false;
+            }
+        }
+        return !cardOutside(t, cards);
+    }
     glm::vec3 positions[3];
     glm::vec4 clip[3];
-    if (!keepsStrand(triangle.strand) || !corners(triangle, cache, positions, clip)) {
+    if (!corners(triangle, cache, positions, clip)) {
         return false;
     }
     return !frustumCulling_ || !outsideFrustum(clip);

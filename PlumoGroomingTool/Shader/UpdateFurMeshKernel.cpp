@@ -60,6 +60,9 @@ void UpdateFurMeshKernel::bind(engine::KernelBindings& bindings) {
         }
     }
     writeAttributes_ = !bindings.isKeywordEnabled(ShaderID::KEEP_STRAND_ATTRIBUTES);
+    bounds_ = writeSurface_ && bindings.hasBuffer(ShaderID::CARD_BOUNDS)
+                  ? bindings.buffer<CardBound>(ShaderID::CARD_BOUNDS)
+                  : std::span<CardBound>{};
 
     const int cardVertices = bindings.getInt(ProceduralFurProperty::CARD_MESH_VERTICES_COUNT);
     if (cardVertices <= 0 || static_cast<std::size_t>(cardVertices) > card_.size()) {
@@ -106,7 +109,7 @@ UpdateFurMeshKernel::Row UpdateFurMeshKernel::row(const HairStrandStruct& strand
 }
 
 void UpdateFurMeshKernel::writeVertex(std::size_t v, const HairStrandStruct& strand, const StrandShape& shape,
-                                      const CardVertex& card, const Row& row) const {
+                                      const CardVertex& card, const Row& row, CardBoundBuilder* bound) const {
     const std::size_t index = start_ + v;
     // Node n is the row of fur vertices 2n and 2n + 1; the even one's thread writes it, so each node has
     // one writer. The (symmetric) card puts the row's centre halfway between its two vertices.
@@ -118,7 +121,11 @@ void UpdateFurMeshKernel::writeVertex(std::size_t v, const HairStrandStruct& str
     const glm::vec3 offset = shape.cardOffset(row.basis, card.position.x, card.position.z);
     const float moveWeight = card.color.x;
     if (writeSurface_) {
-        furMesh_.write(index, row.centre + offset, offsetof(MeshBufferData, vertices));
+        const glm::vec3 position = row.centre + offset;
+        if (bound != nullptr) {
+            bound->add(position);
+        }
+        furMesh_.write(index, position, offsetof(MeshBufferData, vertices));
         furMesh_.write(index, row.normal, offsetof(MeshBufferData, normals));
         furMesh_.write(index, row.tangent, offsetof(MeshBufferData, tangents));
     }
@@ -138,6 +145,25 @@ void UpdateFurMeshKernel::writeVertex(std::size_t v, const HairStrandStruct& str
     }
 }
 
+void UpdateFurMeshKernel::writeCardBound(std::size_t s, const HairStrandStruct& strand,
+                                         const StrandShape& shape) const {
+    const std::size_t first = start_ + s * cardVertices_;
+    const std::size_t slot = CardBound::slotOf(first);
+    if (slot >= bounds_.size()) {
+        return;
+    }
+    CardBoundBuilder bound;
+    Row current;
+    for (std::size_t k = 0; k < cardVertices_ && s * cardVertices_ + k < count_; ++k) {
+        if (k == 0 || cardRows_[k].startsRow) {
+            current = row(strand, shape, cardRows_[k]);
+        }
+        const CardVertex& card = card_[k];
+        bound.add(current.centre + shape.cardOffset(current.basis, card.position.x, card.position.z));
+    }
+    bounds_[slot] = bound.bound();
+}
+
 void UpdateFurMeshKernel::execute(const engine::KernelThread& thread) const {
     const std::size_t v = thread.dispatchThreadId.x;
     if (v >= count_) {
@@ -147,6 +173,9 @@ void UpdateFurMeshKernel::execute(const engine::KernelThread& thread) const {
     const std::size_t k = v % cardVertices_;
     const StrandShape shape(strand, sourceMesh_, placement_);
     writeVertex(v, strand, shape, card_[k], row(strand, shape, cardRows_[k]));
+    if (k == 0 && !bounds_.empty()) {
+        writeCardBound(v / cardVertices_, strand, shape);
+    }
 }
 
 void UpdateFurMeshKernel::executeRange(std::uint32_t first, std::uint32_t last) const {
@@ -159,6 +188,11 @@ void UpdateFurMeshKernel::executeRange(std::uint32_t first, std::uint32_t last) 
         const std::size_t strandEnd = std::min(end, strandStart + cardVertices_);
         const HairStrandStruct& strand = strands_[strandIndex];
         const StrandShape shape(strand, sourceMesh_, placement_);
+        // A range holding the card's first vertex writes the card's bound: gathered from the positions when
+        // it holds the whole card, else worked out apart.
+        const bool bounds = !bounds_.empty() && v == strandStart;
+        const bool wholeCard = bounds && (strandEnd == strandStart + cardVertices_ || strandEnd == count_);
+        CardBoundBuilder bound;
         Row current;
         bool hasRow = false;
         for (std::size_t k = v - strandStart; v < strandEnd; ++v, ++k) {
@@ -166,7 +200,14 @@ void UpdateFurMeshKernel::executeRange(std::uint32_t first, std::uint32_t last) 
                 current = row(strand, shape, cardRows_[k]);
                 hasRow = true;
             }
-            writeVertex(v, strand, shape, card_[k], current);
+            writeVertex(v, strand, shape, card_[k], current, wholeCard ? &bound : nullptr);
+        }
+        if (wholeCard) {
+            if (const std::size_t slot = CardBound::slotOf(start_ + strandStart); slot < bounds_.size()) {
+                bounds_[slot] = bound.bound();
+            }
+        } else if (bounds) {
+            writeCardBound(strandIndex, strand, shape);
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlumoGroomingTool/Shader/CardBound.h"
 #include "PlumoGroomingTool/Shader/CardVertex.h"
 #include "PlumoGroomingTool/Shader/RawVertexWriter.h"
 #include "PlumoGroomingTool/Shader/StrandShape.h"
@@ -36,8 +37,10 @@ namespace PlumoGroomingTool {
 /// ("verletNodes") to rest there. With "VERLET_ENABLED" but not "INIT_VERLET" the position, normal and
 /// tangent are left to "StepAndSolve", which lays every vertex of the layer onto the simulated strands right
 /// after; with "KEEP_STRAND_ATTRIBUTES" the colour and texture coordinates are left as an earlier dispatch
-/// wrote them (the owner turns it on while the strands and the card are unchanged). One thread per vertex,
-/// groups of 256; a range of vertices builds each strand's shape and each card row's values once.
+/// wrote them (the owner turns it on while the strands and the card are unchanged). Where it writes the
+/// positions and "cardBounds" is bound, the thread of each card's first vertex writes the card's bound
+/// (`CardBound`; a range that holds the whole card gathers it from the positions it writes). One thread per
+/// vertex, groups of 256; a range of vertices builds each strand's shape and each card row's values once.
 class UpdateFurMeshKernel : public engine::ComputeKernel {
 public:
     UpdateFurMeshKernel();
@@ -60,8 +63,11 @@ private:
         bool startsRow = true; ///< the first card vertex or one of another row than the one before
     };
     Row row(const HairStrandStruct& strand, const StrandShape& shape, const CardRow& card) const;
+    /// Writes vertex `v` (and its node); adds the position it writes to `bound` when there is one.
     void writeVertex(std::size_t v, const HairStrandStruct& strand, const StrandShape& shape,
-                     const CardVertex& card, const Row& row) const;
+                     const CardVertex& card, const Row& row, CardBoundBuilder* bound = nullptr) const;
+    /// Works out the bound of the card of strand `s` from all its vertices and writes it.
+    void writeCardBound(std::size_t s, const HairStrandStruct& strand, const StrandShape& shape) const;
 
     FurPlacement placement_;
     std::span<const MeshProperties> sourceMesh_;
@@ -69,6 +75,7 @@ private:
     std::span<const CardVertex> card_;
     std::vector<CardRow> cardRows_;
     RawVertexWriter furMesh_;
+    std::span<CardBound> bounds_;
     std::size_t start_ = 0;
     std::size_t count_ = 0;
     std::size_t cardVertices_ = 0;

@@ -1,5 +1,6 @@
 #include "PlumoGroomingTool/runtime/CullAndSortController.h"
 
+#include "PlumoGroomingTool/Shader/CardBound.h"
 #include "PlumoGroomingTool/Shader/CullingTriangle.h"
 #include "PlumoGroomingTool/runtime/CSThread.h"
 #include "PlumoGroomingTool/runtime/FurContainer.h"
@@ -16,6 +17,7 @@
 #include <bit>
 #include <chrono>
 #include <fmt/format.h>
+#include <span>
 
 namespace PlumoGroomingTool {
 
@@ -51,6 +53,7 @@ CullAndSortController::CullAndSortController(int meshBufferStride, engine::Compu
     triangles = engine::ComputeBuffer(count, sizeof(CullingTriangle));
     visibleTriangles =
         engine::ComputeBuffer(count, sizeof(CullingTriangle), engine::ComputeBufferType::Append);
+    triangleCards = engine::ComputeBuffer(std::max<std::size_t>(count, 1), sizeof(std::uint32_t));
 
     engine::ComputeShader& cs = *cullAndDistanceComputeShader;
     distanceAndVisibility = cs.findKernel("DistanceAndVisibility");
@@ -61,6 +64,14 @@ CullAndSortController::CullAndSortController(int meshBufferStride, engine::Compu
 
     cs.setBuffer(initialize, ShaderID::MESH_INDEX_BUFFER, indexBuffer);
     cs.setBuffer(initialize, ShaderID::TRIANGLES, triangles);
+    cs.setBuffer(initialize, ShaderID::TRIANGLE_CARDS, triangleCards);
+    for (const int kernel : {distanceAndVisibility, frustumCullingAndLodOnlyKernel}) {
+        cs.setBuffer(kernel, ShaderID::TRIANGLE_CARDS, triangleCards);
+    }
+    const CardBound unbounded;
+    engine::ComputeBuffer noBounds(1, sizeof(CardBound));
+    noBounds.setData(std::span(&unbounded, 1));
+    setCardBounds(noBounds);
     cs.setBuffer(assembleIndicesKernel, ShaderID::MESH_INDEX_BUFFER, indexBuffer);
     cs.setBuffer(assembleIndicesKernel, ShaderID::TRIANGLES, triangles);
     cs.setBuffer(assembleIndicesKernel, ShaderID::VISIBLE_TRIANGLES, visibleTriangles);
@@ -82,6 +93,22 @@ CullAndSortController::CullAndSortController(int meshBufferStride, engine::Compu
         engine::ComputeBuffer(static_cast<std::size_t>(nextPowerOf2(trianglesCount)), sizeof(std::uint32_t));
     bitonicSorter.emplace(bitonicSortComputeShader);
     bitonicSorter->inizialize(sortedKeys);
+}
+
+void CullAndSortController::setCardBounds(const engine::ComputeBuffer& bounds) {
+    if (!cullAndDistanceComputeShader) {
+        return;
+    }
+    cardBounds = bounds;
+    for (const int kernel : {distanceAndVisibility, frustumCullingAndLodOnlyKernel}) {
+        cullAndDistanceComputeShader->setBuffer(kernel, ShaderID::CARD_BOUNDS, cardBounds);
+    }
+}
+
+void CullAndSortController::setCardCulling(bool enabled) {
+    if (cullAndDistanceComputeShader) {
+        cullAndDistanceComputeShader->setInt(ShaderID::IS_CARD_CULLING_ENABLED, enabled ? 1 : 0);
+    }
 }
 
 engine::ComputeBuffer CullAndSortController::createRenderMeshArguments() {
@@ -253,6 +280,8 @@ void CullAndSortController::dispose() {
     indexBuffer = {};
     triangles.release();
     visibleTriangles.release();
+    triangleCards.release();
+    cardBounds = {};
     RenderMeshArguments.release();
     sortedKeys.release();
 }

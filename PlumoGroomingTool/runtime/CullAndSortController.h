@@ -63,6 +63,10 @@ public:
     int currentLodIndex = -1;
     /// One 20-byte record per fur triangle.
     engine::ComputeBuffer triangles;
+    /// The `CardBound` slot of each triangle's card, written by "Initialize".
+    engine::ComputeBuffer triangleCards;
+    /// The fur mesh's card bounds (`setCardBounds`); one unbounded slot until then.
+    engine::ComputeBuffer cardBounds;
     /// Append buffer of the triangles found visible this frame.
     engine::ComputeBuffer visibleTriangles;
     /// The sort.
@@ -92,6 +96,12 @@ public:
                   const glm::vec3& objectPosition);
     /// Makes `index` the current level: its strand thinning, and in the level-only mode a new index buffer.
     void setLodIndex(int index, const FurContainer& furContainer);
+    /// The fur mesh's card bounds, one `CardBound` per card at `CardBound::slotOf` its first vertex, kept up
+    /// to date by the kernels that write the fur's positions.
+    void setCardBounds(const engine::ComputeBuffer& bounds);
+    /// Frustum culling per card from the card bounds (`enabled`, when every writer of this frame's positions
+    /// kept them) or per triangle.
+    void setCardCulling(bool enabled);
     /// Sends the camera's view-projection, position and far plane and the frustum-culling switch.
     void sendCommonValuesToShader(const engine::Camera& mainCamera);
     /// The camera's projection × world-to-camera matrix (the fur vertices are in world space).

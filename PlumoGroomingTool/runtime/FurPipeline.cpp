@@ -101,13 +101,17 @@ bool FurPipeline::createFurResources(std::shared_ptr<engine::Material> motionVec
         updateClumpsKernel = computeShader->findKernel(ShaderID::UPDATE_CLUMPS_POSITION_KERNEL);
         computeShader->setInt(ShaderID::FUR_MESH_BUFFER_STRIDE, stride);
         computeShader->setBuffer(updateFurMeshKernel, ShaderID::FUR_MESH_BUFFER, furMeshBuffer);
+        computeShader->setBuffer(updateFurMeshKernel, ShaderID::CARD_BOUNDS,
+                                 renderersController.cardBoundsBuffer);
         computeShader->setBuffer(updateFurMeshKernel, ShaderID::CLUMP_POINTS_POSITION, emptyFloatBuffer);
     }
     verletSimulation->setFurMeshBuffer(furMeshBuffer, stride);
+    verletSimulation->setCardBounds(renderersController.cardBoundsBuffer);
     if (renderersController.hairMesh->indexCount() > 0) {
         cullAndSortController =
             std::make_unique<CullAndSortController>(stride, renderersController.hairMesh->getIndexBuffer(),
                                                     furMeshBuffer, getTrianglesCount(), furRendererSettings);
+        cullAndSortController->setCardBounds(renderersController.cardBoundsBuffer);
     }
     ColliderHelper::setupCollidersBuffer(colliderBuffer, collidersStruct, sphereColliders, capsuleColliders);
     return true;
@@ -186,6 +190,8 @@ void FurPipeline::updateCulling(const engine::Camera* camera) {
     if (!cullAndSortController || !furContainer) {
         return;
     }
+    // The other distance-field colliders push vertices without moving their cards' bounds.
+    cullAndSortController->setCardCulling(!pushedByOtherSDFColliders());
     cullAndSortController->update(camera, *furContainer, meshBaker->getObjectPosition());
     const FurStageTimes& culling = cullAndSortController->lastStageTimes;
     lastStageTimes.culling = culling.culling;
@@ -272,9 +278,15 @@ bool FurPipeline::strandAttributesUnchanged(std::size_t layer, const HairStrandL
     return unchanged;
 }
 
-void FurPipeline::collideWithOtherSDFColliders() {
+bool FurPipeline::pushedByOtherSDFColliders() const {
     const auto& settings = furRendererSettings->verletSimulationSettings;
-    if (!settings || !settings->isSDFCollisionEnabled() || !sdfColliders) {
+    return settings && settings->isSDFCollisionEnabled() && sdfColliders &&
+           std::ranges::any_of(*sdfColliders,
+                               [](const auto& collider) { return static_cast<bool>(collider); });
+}
+
+void FurPipeline::collideWithOtherSDFColliders() {
+    if (!pushedByOtherSDFColliders()) {
         return;
     }
     const engine::Bounds bounds = renderersController.getRendererBounds();

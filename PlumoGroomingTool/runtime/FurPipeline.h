@@ -156,6 +156,8 @@ private:
     std::string assetFault() const;
     /// Pushes the simulated nodes out of every assigned distance-field collider.
     void collideWithOtherSDFColliders();
+    /// True when the other distance-field colliders push the fur's vertices this frame.
+    bool pushedByOtherSDFColliders() const;
     /// Whether the fur mesh still holds what the strand kernel last wrote of `layer`'s colours and texture
     /// coordinates at vertex `start`; remembers the layer's current inputs.
     bool strandAttributesUnchanged(std::size_t layer, const HairStrandLayer& strands, int start);

@@ -1,5 +1,6 @@
 #include "PlumoGroomingTool/runtime/PlumoRenderersController.h"
 
+#include "PlumoGroomingTool/Shader/CardBound.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -59,6 +60,9 @@ std::shared_ptr<engine::Mesh> PlumoRenderersController::createFurMesh(int vertic
     mesh.setVertexBufferTarget(mesh.vertexBufferTarget() | engine::ComputeBufferType::Raw);
     mesh.setIndexBufferTarget(mesh.indexBufferTarget() | engine::ComputeBufferType::Raw);
     hairMeshBuffer = mesh.getVertexBuffer(0);
+    const std::vector<CardBound> unbounded(CardBound::slotsFor(count));
+    cardBoundsBuffer = engine::ComputeBuffer(unbounded.size(), sizeof(CardBound));
+    cardBoundsBuffer.setData(unbounded);
     return hairMesh;
 }
 
@@ -151,6 +155,8 @@ void PlumoRenderersController::destroy() {
     hairMeshBuffer.release();
     hairMesh.reset();
     hairMeshBuffer = {};
+    cardBoundsBuffer.release();
+    cardBoundsBuffer = {};
 }
 
 void PlumoRenderersController::disableRenderer() {

@@ -37,6 +37,8 @@ public:
     std::shared_ptr<engine::Mesh> hairMesh;
     /// The fur mesh's vertex buffer (stream 0), written by the kernels.
     engine::ComputeBuffer hairMeshBuffer;
+    /// One `CardBound` per strand card of the fur mesh, written with the positions, read by the culling.
+    engine::ComputeBuffer cardBoundsBuffer;
 
     /// Makes (or reuses) the fur mesh and the fur object, and outside the universal pipeline the
     /// motion-vector object drawn with `motionVectorMaterial`.

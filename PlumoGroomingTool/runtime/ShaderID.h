@@ -103,6 +103,12 @@ public:
         engine::ShaderProperty::id("numberOfVisibleTriangles");
     /// Triangle count.
     static inline const int TRIANGLES_COUNT = engine::ShaderProperty::id("trianglesCount");
+    /// One `CardBound` per strand card of the fur mesh, at `CardBound::slotOf` the card's first vertex.
+    static inline const int CARD_BOUNDS = engine::ShaderProperty::id("cardBounds");
+    /// The `CardBound` slot of each culling triangle's card (one 32-bit slot per triangle).
+    static inline const int TRIANGLE_CARDS = engine::ShaderProperty::id("triangleCards");
+    /// 1 when the culling kernels decide visibility per card from "cardBounds", else per triangle.
+    static inline const int IS_CARD_CULLING_ENABLED = engine::ShaderProperty::id("isCardCullingEnabled");
 };
 
 } // namespace PlumoGroomingTool

@@ -152,6 +152,12 @@ void VerletSimulation::setFurMeshBuffer(const engine::ComputeBuffer& furMeshBuff
     }
 }
 
+void VerletSimulation::setCardBounds(const engine::ComputeBuffer& cardBounds) {
+    if (compute && verletKernel >= 0) {
+        compute->setBuffer(verletKernel, ShaderID::CARD_BOUNDS, cardBounds);
+    }
+}
+
 void VerletSimulation::dispose() {
     verletNodesBuffer.release();
     verletRestPositionsBuffer.release();

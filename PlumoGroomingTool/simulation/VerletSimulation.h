@@ -70,6 +70,8 @@ public:
                           FurRendererSettings& furRendererSettings);
     /// Binds the fur mesh vertex buffer and its stride in bytes for the kernel to write.
     void setFurMeshBuffer(const engine::ComputeBuffer& furMeshBuffer, int furMeshBufferStride);
+    /// The fur mesh's card bounds, which the step writes with the vertices.
+    void setCardBounds(const engine::ComputeBuffer& cardBounds);
     /// Index of the simulation kernel ("StepAndSolve").
     int getKernel() const { return verletKernel; }
     /// Releases both buffers.

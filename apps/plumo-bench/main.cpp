@@ -77,8 +77,10 @@ double earlierFrameBytes(double vertices) {
 /// the whole record read and written back.
 struct FrameTraffic {
     double strands = 0.0; // the strand records read; the rest records written (with their read)
-    double verlet = 0.0;  // the rest records read; simulated nodes read and written; vertex records rewritten
-    double culling = 0.0; // whole vertex records and culling records read; indices written (with their read)
+    double verlet = 0.0; // the rest records read; simulated nodes read and written; vertex records rewritten;
+                         // the card bounds written (with their read)
+    double culling = 0.0; // the card bounds, culling records and card slots read; indices written (with their
+                          // read)
     double total() const { return strands + verlet + culling; }
 };
 
@@ -86,10 +88,12 @@ FrameTraffic frameTraffic(double vertices, std::uint32_t guideStride) {
     const double strands = vertices / kCardVertices;
     const double nodes = vertices / 2.0;
     const double triangles = strands * kCardTriangles;
+    const double cardBounds = vertices / 3.0 * 16.0; // one 16-byte slot per three vertices, every line used
     FrameTraffic traffic;
     traffic.strands = strands * 228.0 + nodes * (32.0 + 32.0);
-    traffic.verlet = nodes * 32.0 + nodes / guideStride * (64.0 + 64.0) + vertices * (88.0 + 88.0);
-    traffic.culling = vertices * 88.0 + triangles * (20.0 + 12.0 + 12.0);
+    traffic.verlet =
+        nodes * 32.0 + nodes / guideStride * (64.0 + 64.0) + vertices * (88.0 + 88.0) + cardBounds * 2.0;
+    traffic.culling = cardBounds + triangles * (20.0 + 4.0 + 12.0 + 12.0);
     return traffic;
 }
 

@@ -1,3 +1,4 @@
+#include "PlumoGroomingTool/Shader/CardBound.h"
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
 #include "PlumoGroomingTool/runtime/CardMeshProperties.h"
 #include "PlumoGroomingTool/runtime/CullAndSortController.h"
@@ -83,6 +84,7 @@ protected:
                 for (std::size_t t = 0; t < cardIndices.size() / 3; ++t) {
                     strandOf.push_back(strandCount);
                 }
+                cards.emplace_back(vertices.size(), cardMesh->vertices().size());
                 for (const glm::vec3& v : cardMesh->vertices()) {
                     vertices.push_back({.vertices = root + v});
                 }
@@ -91,6 +93,7 @@ protected:
         }
         renderers.createFurMesh(static_cast<int>(vertices.size()), indices);
         renderers.hairMeshBuffer.setData(vertices);
+        furVertices = vertices;
         for (std::size_t t = 0; t < indices.size() / 3; ++t) {
             const Triple triple{static_cast<std::uint32_t>(indices[t * 3]),
                                 static_cast<std::uint32_t>(indices[t * 3 + 1]),
@@ -106,6 +109,20 @@ protected:
     }
 
     int trianglesCount() const { return static_cast<int>(original.size()); }
+    /// Bounds every card as the kernels that write the positions do, and turns card culling on.
+    void cullByCards() {
+        std::vector<CardBound> bounds(CardBound::slotsFor(furVertices.size()));
+        for (const auto& [first, count] : cards) {
+            CardBoundBuilder bound;
+            for (std::size_t v = first; v < first + count; ++v) {
+                bound.add(furVertices[v].vertices);
+            }
+            bounds[CardBound::slotOf(first)] = bound.bound();
+        }
+        renderers.cardBoundsBuffer.setData(bounds);
+        controller->setCardBounds(renderers.cardBoundsBuffer);
+        controller->setCardCulling(true);
+    }
     void update(float distance) { controller->update(camera, fur, {0.0f, 0.0f, distance}); }
     /// An update at level 0: the fur object at the camera.
     void updateAtCamera() { controller->update(camera, fur, camera->transform().position()); }
@@ -181,6 +198,9 @@ protected:
     std::vector<glm::vec3> centres;
     std::vector<int> strandOf;
     int strandCount = 0;
+    std::vector<MeshBufferData> furVertices;
+    /// First vertex and vertex count of each card.
+    std::vector<std::pair<std::size_t, std::size_t>> cards;
 };
 
 TEST(CullAndSortControllerPowerOf2, RoundsUp) {
@@ -269,6 +289,69 @@ TEST_F(CullAndSortControllerTest, FrustumCullingDrawsOnlyTrianglesInView) {
     camera->transform().setRotation(engine::quatFromEuler(0.0f, 180.0f, 0.0f));
     update(5.0f);
     EXPECT_EQ(drawnStrands(drawnInPlace()), (std::set<int>{5, 6}));
+}
+
+TEST_F(CullAndSortControllerTest, CardCullingKeepsWhatTheTriangleTestKeepsAndDropsCardsOutOfView) {
+    // Cards (0.12 high along y, 0.19 wide along z) in view, wholly outside, and across each side of the view
+    // and the far plane (the last one with only a corner in view); the second layer's cards have other sizes.
+    settings->isFrustumCullingEnabled = true;
+    std::vector<glm::vec3> roots = rootsInView(5);
+    roots.insert(roots.end(), {{0, 0, -10},
+                               {50, 0, 10},
+                               {0, -30, 10},
+                               {0, 0, 1500},
+                               {5.77f, 0, 10},
+                               {-5.77f, 0, 10},
+                               {0, 5.72f, 10},
+                               {0, -5.83f, 10},
+                               {0, 0, 1000},
+                               {0, 5.8f, 10}});
+    build({{1, 4, roots}, {2, 8, {{0.5f, 5.15f, 9}, {-30, 0, 2}}}});
+    const std::set<int> outOfView{5, 6, 7, 8, 16};
+
+    struct View {
+        float yaw;
+        float pitch;
+    };
+    for (const View view : {View{0, 0}, View{20, 0}, View{-25, 10}, View{0, -30}, View{180, 0}}) {
+        camera->transform().setRotation(engine::quatFromEuler(view.pitch, view.yaw, 0.0f));
+        controller->setCardCulling(false);
+        update(5.0f);
+        const std::vector<bool> byTriangle = drawnInPlace();
+        controller->setCardCulling(true);
+        cullByCards();
+        update(5.0f);
+        const std::vector<bool> byCard = drawnInPlace();
+        for (std::size_t t = 0; t < byTriangle.size(); ++t) {
+            EXPECT_TRUE(!byTriangle[t] || byCard[t]) << "triangle " << t << " yaw " << view.yaw;
+        }
+        // A card is drawn whole or not at all, and every card the triangle test drops whole in this straight
+        // view lies wholly out of it.
+        const std::set<int> drawn = drawnStrands(byCard);
+        if (view.yaw == 0 && view.pitch == 0) {
+            for (int strand = 0; strand < strandCount; ++strand) {
+                EXPECT_EQ(drawn.contains(strand), !outOfView.contains(strand)) << "strand " << strand;
+            }
+        }
+    }
+}
+
+TEST_F(CullAndSortControllerTest, CardCullingLeavesTheAlphaPathsTrianglesAndDistances) {
+    settings->isAlphaSortingEnabled = true;
+    settings->isFrustumCullingEnabled = true;
+    std::vector<glm::vec3> roots = rootsInView(6);
+    roots.insert(roots.end(), {{0, 0, -10}, {50, 0, 10}, {5.6f, 0, 10}, {0, 5.3f, 10}});
+    build({{1, 4, roots}});
+    update(5.0f);
+    const std::vector<int> byTriangle = drawnByArguments();
+    const auto distances = controller->triangles.getData<CullingTriangle>();
+    cullByCards();
+    update(5.0f);
+    EXPECT_EQ(drawnByArguments(), byTriangle);
+    const auto cardDistances = controller->triangles.getData<CullingTriangle>();
+    for (std::size_t t = 0; t < distances.size(); ++t) {
+        EXPECT_EQ(cardDistances[t].distance, distances[t].distance) << "triangle " << t;
+    }
 }
 
 TEST_F(CullAndSortControllerTest, AlphaSortingDrawsTheVisibleTrianglesFarToNear) {

@@ -1,4 +1,5 @@
 #include "FurRendererScene.h"
+#include "PlumoGroomingTool/Shader/CardBound.h"
 #include "PlumoGroomingTool/runtime/Extensions.h"
 #include "PlumoGroomingTool/simulation/VerletNode.h"
 #include "PlumoGroomingTool/simulation/VerletRestPosition.h"
@@ -268,6 +269,36 @@ TEST_F(FurRendererClumpsTest, ChildGuidesFollowTheirParentAndStrandsTheLastLevel
     EXPECT_THAT(glm::vec3(child[4]), Near(glm::mix(childTip, glm::vec3(parent[4]), 0.5f), 1e-5f));
     EXPECT_THAT(glm::vec3(child[0]), Near(pointAt(second_), 1e-5f));
     EXPECT_THAT(rowCentre(vertices, 0, 4), Near(glm::vec3(child[4]), 1e-5f));
+}
+
+TEST_F(FurRendererStrandsTest, EachCardsBoundHoldsItsVerticesStillAndMoving) {
+    // Still fur: the strand kernel writes the positions and the bounds; moving fur: the step does.
+    for (const bool moving : {false, true}) {
+        SCOPED_TRACE(moving ? "moving" : "still");
+        HairStrand bent = groomed(glm::rotate(0.6f, glm::vec3(1.0f, 0.0f, 0.0f)));
+        bent.bend = {0.0f, 0.0f, 1.0f, 1.0f};
+        auto container = fur({0});
+        container->layerStrandsList[0]->layerHairStrands = std::vector<HairStrand>{groomed(), bent, bent};
+        FurRenderer& renderer = addFur(addSource(quad()), container);
+        renderer.furRendererSettings->verletSimulationSettings->enableMovement = moving;
+        runFrames(moving ? 8 : 1);
+
+        const auto vertices = furVertices(renderer);
+        const auto bounds = renderer.renderersController.cardBoundsBuffer.getData<CardBound>();
+        ASSERT_EQ(vertices.size(), 3u * kCardVertices);
+        for (std::size_t first = 0; first < vertices.size(); first += kCardVertices) {
+            const CardBound& bound = bounds.at(CardBound::slotOf(first));
+            float span = 0.0f;
+            for (std::size_t v = first; v < first + kCardVertices; ++v) {
+                EXPECT_LE(glm::distance(vertices[v].vertices, bound.centre), bound.radius) << v;
+                for (std::size_t w = first; w < v; ++w) {
+                    span = std::max(span, glm::distance(vertices[v].vertices, vertices[w].vertices));
+                }
+            }
+            EXPECT_LE(bound.radius, span) << "card at " << first;
+        }
+        renderer.gameObject().setActive(false);
+    }
 }
 
 TEST_F(FurRendererStrandsTest, TheRestShapeOfEachNodeIsTheMiddleOfItsRow) {
