@@ -7,6 +7,8 @@ layout(std430) readonly buffer furMeshBuffer { float furWords[]; };
 layout(std430) buffer triangles { TriangleRecord records[]; };
 layout(std430) writeonly buffer visibleTriangles { TriangleRecord visible[]; };
 layout(std430) buffer visibleTriangles_counter { uint visibleCount; };
+layout(std430) readonly buffer cardBounds { CardBoundRecord bounds[]; };
+layout(std430) readonly buffer triangleCards { uint cards[]; };
 uniform int trianglesCount;
 
 #include "TriangleCuller.glsl"
@@ -19,7 +21,7 @@ void main() {
     }
     TriangleRecord triangle = records[t];
     float d;
-    const bool shown = testTriangle(triangle, d);
+    const bool shown = testTriangle(t, triangle, d);
     triangle.distance = shown ? d : -1.0;
     records[t].distance = triangle.distance;
     if (shown) {

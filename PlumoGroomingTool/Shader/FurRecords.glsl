@@ -68,5 +68,11 @@ struct TriangleRecord {
     float distance;
 };
 
+// CardBound (16 bytes): the sphere around a strand card's vertices.
+struct CardBoundRecord {
+    vec3 centre;
+    float radius;
+};
+
 // The key of an invocation of the sort kernels: groups in rows of 1024 (MergeSortShaderUtil::keyIndex).
 uint keyIndex() { return gl_GlobalInvocationID.y * (256u * 1024u) + gl_GlobalInvocationID.x; }

@@ -1,11 +1,35 @@
 // The per-triangle test of the culling kernels (TriangleCuller in C++): strand thinning and the frustum test
-// on the world-space fur vertices. Needs FurRecords.glsl and a block "furMeshBuffer" of float furWords[].
+// on the world-space fur vertices, per card first with "isCardCullingEnabled". Needs FurRecords.glsl, a block
+// "furMeshBuffer" of float furWords[], "cardBounds" of CardBoundRecord bounds[] and "triangleCards" of
+// uint cards[].
 
 uniform int vertexBufferStride;
 uniform mat4 _ORBIX_MATRIX_MVP;
 uniform vec4 worldSpaceCameraPosition;
 uniform int isFrustumCullingEnabled;
 uniform int lodSkipStrandsCount;
+uniform int isCardCullingEnabled;
+
+bool cullsCards() { return isFrustumCullingEnabled == 1 && isCardCullingEnabled == 1; }
+
+// True when card culling is on and the sphere of triangle t's card lies wholly beyond one side of the view
+// volume (-w <= x, y, z <= w).
+bool cardOutside(uint t) {
+    if (!cullsCards() || t >= uint(cards.length()) || cards[t] >= uint(bounds.length())) {
+        return false;
+    }
+    const CardBoundRecord bound = bounds[cards[t]];
+    const mat4 rows = transpose(_ORBIX_MATRIX_MVP);
+    for (int axis = 0; axis < 3; ++axis) {
+        for (int side = 0; side < 2; ++side) {
+            const vec4 plane = side == 0 ? rows[3] + rows[axis] : rows[3] - rows[axis];
+            if (dot(plane.xyz, bound.centre) + plane.w < -bound.radius * length(plane.xyz)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 bool keepsStrand(uint strand) {
     const uint skip = uint(max(lodSkipStrandsCount, 0));
@@ -48,9 +72,12 @@ bool outsideFrustum(vec4 clip[3]) {
     return false;
 }
 
-// Whether the triangle is drawn; its camera distance in `distanceToCamera`.
-bool testTriangle(TriangleRecord triangle, out float distanceToCamera) {
+// Whether triangle t is drawn; its camera distance in `distanceToCamera` (0 when its card is culled).
+bool testTriangle(uint t, TriangleRecord triangle, out float distanceToCamera) {
     distanceToCamera = 0.0;
+    if (cardOutside(t)) {
+        return false;
+    }
     vec3 positions[3];
     vec4 clip[3];
     if (!corners(triangle, positions, clip)) {

@@ -7,6 +7,7 @@ layout(std430) readonly buffer sourceMesh { MeshRecord sourceVertices[]; };
 layout(std430) readonly buffer hairStrandsBuffer { StrandRecord strands[]; };
 layout(std430) readonly buffer cardMesh { CardRecord card[]; };
 layout(std430) buffer furMeshBuffer { float furWords[]; };
+layout(std430) writeonly buffer cardBounds { CardBoundRecord bounds[]; };
 #ifdef HAS_CLUMPS
 layout(std430) readonly buffer clumpPointsPosition { vec4 clumpPoints[]; };
 layout(std430) readonly buffer clumpAttractionCurve { float attraction[]; };
@@ -62,6 +63,48 @@ void put(uint at, vec4 v) {
     furWords[at + 3u] = v.w;
 }
 
+// The centre and frame of the card row of `vertex`, pulled toward the strand's clump guide.
+void cardRow(StrandRecord strand, Shape shape, CardRecord vertex, out vec3 centre, out mat3 basis) {
+    const float t = clamp(vertex.position[1] / CARD_MESH_HEIGHT, 0.0, 1.0);
+    shapeRow(shape, t, centre, basis);
+#ifdef HAS_CLUMPS
+    const int rows = clumpYCoordinates;
+    const int clump = strand.clumpIndices;
+    const int clumpRow = int(roundHalfAway(vertex.color[1]));
+    if (clump >= 0 && clumpRow >= 0 && clumpRow < rows && clumpRow < attraction.length()) {
+        const uint index = uint(clump) * uint(rows) + uint(clumpRow);
+        if (index < uint(clumpPoints.length())) {
+            const vec4 guide = clumpPoints[index];
+            const float weight = clamp(attraction[clumpRow] * strand.clumpMask, 0.0, 1.0) * t * guide.w;
+            centre = mix(centre, guide.xyz, weight);
+        }
+    }
+#endif
+}
+
+// The bound of the card whose first vertex is thread `v`'s (CardBoundBuilder in C++).
+void writeCardBound(uint v, uint count, uint start, StrandRecord strand, Shape shape) {
+    const uint slot = (start + v) / 3u;
+    if (slot >= uint(bounds.length())) {
+        return;
+    }
+    const float infinity = uintBitsToFloat(0x7F800000u);
+    vec3 low = vec3(infinity);
+    vec3 high = vec3(-infinity);
+    for (uint k = 0u; k < uint(cardMeshVerticesCount) && v + k < count; ++k) {
+        const CardRecord vertex = card[k];
+        vec3 centre;
+        mat3 basis;
+        cardRow(strand, shape, vertex, centre, basis);
+        const vec3 position = centre + cardOffset(shape, basis, vertex.position[0], vertex.position[2]);
+        low = min(low, position);
+        high = max(high, position);
+    }
+    const vec3 middle = (low + high) * 0.5;
+    const float radius = length(high - low) * 0.5;
+    bounds[slot] = CardBoundRecord(middle, radius * (1.0 + 1e-5) + 1e-6 * (length(middle) + 1.0));
+}
+
 void main() {
     const int stride = furMeshBufferStride;
     const int cardVertices = cardMeshVerticesCount;
@@ -82,24 +125,9 @@ void main() {
     const StrandRecord strand = strands[v / uint(cardVertices)];
     const CardRecord vertex = card[v % uint(cardVertices)];
     const Shape shape = shapeOf(strand);
-    const float t = clamp(vertex.position[1] / CARD_MESH_HEIGHT, 0.0, 1.0);
-
     vec3 centre;
     mat3 basis;
-    shapeRow(shape, t, centre, basis);
-#ifdef HAS_CLUMPS
-    const int rows = clumpYCoordinates;
-    const int clump = strand.clumpIndices;
-    const int clumpRow = int(roundHalfAway(vertex.color[1]));
-    if (clump >= 0 && clumpRow >= 0 && clumpRow < rows && clumpRow < attraction.length()) {
-        const uint index = uint(clump) * uint(rows) + uint(clumpRow);
-        if (index < uint(clumpPoints.length())) {
-            const vec4 guide = clumpPoints[index];
-            const float weight = clamp(attraction[clumpRow] * strand.clumpMask, 0.0, 1.0) * t * guide.w;
-            centre = mix(centre, guide.xyz, weight);
-        }
-    }
-#endif
+    cardRow(strand, shape, vertex, centre, basis);
 
     const uint index = start + v;
     const uint at = index * strideWords;
@@ -118,6 +146,9 @@ void main() {
         put(at, centre + offset);
         put(at + 3u, normal);
         put(at + 6u, strandTangent(normal, direction, basis[2]));
+        if (v % uint(cardVertices) == 0u) {
+            writeCardBound(v, count, start, strand, shape);
+        }
     }
     if (WRITE_ATTRIBUTES) {
         const vec2 uv = v2(vertex.uv);

@@ -2,6 +2,7 @@
 // on the CPU device and on the GL device must write the same records, within a tolerance per kernel
 // (floating-point operations are ordered and rounded differently, and sin/cos differ in their last bits).
 
+#include "PlumoGroomingTool/Shader/CardBound.h"
 #include "PlumoGroomingTool/Shader/CardVertex.h"
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
 #include "PlumoGroomingTool/Shader/CullingTriangle.h"
@@ -307,6 +308,10 @@ TEST_F(GlKernels, TheStrandKernelMatchesTheReferenceUnderEveryKeyword) {
             s->setBuffer(kernel, ShaderID::CLUMP_ATTRACTION_CURVE, attraction);
             s->setBuffer(kernel, id("_RestPositions"), rest);
             s->setBuffer(kernel, id("verletNodes"), nodes);
+            // Slots no card starts at keep their value.
+            ComputeBuffer bounds = bufferOf(
+                std::vector<CardBound>(CardBound::slotsFor(vertices + 10), CardBound{{7, 7, 7}, 1.0f}));
+            s->setBuffer(kernel, ShaderID::CARD_BOUNDS, bounds);
             s->setInt(ShaderID::CLUMP_Y_COORDINATES, rows);
             s->setInt(ShaderID::FUR_MESH_BUFFER_STRIDE, 96);
             s->setFloat(ShaderID::SOURCE_MESH_NORMAL_TO_STRAND_NORMAL_PERCENT, normalPercent);
@@ -314,7 +319,8 @@ TEST_F(GlKernels, TheStrandKernelMatchesTheReferenceUnderEveryKeyword) {
             s->setInt(ShaderID::LAYER_VERTEX_START_INDEX, 10);
             s->setInt(ShaderID::LAYER_VERTICES_COUNT, static_cast<int>(vertices) - 7);
             s->dispatch(kernel, static_cast<int>((vertices + 255) / 256), 1, 1);
-            return Written{furMesh.getData<float>(), rest.getData<float>(), nodes.getData<float>()};
+            return Written{furMesh.getData<float>(), rest.getData<float>(), nodes.getData<float>(),
+                           bounds.getData<float>()};
         });
     }
 }
@@ -322,22 +328,34 @@ TEST_F(GlKernels, TheStrandKernelMatchesTheReferenceUnderEveryKeyword) {
 TEST_F(GlKernels, TheCullingKernelsMatchTheReference) {
     // 200 strands of 4 triangles (a strip of 6 vertices each) scattered around a camera at the origin that
     // looks along +z: some inside the view, some crossing its border, some behind it; every second strand
-    // thinned away by the level of detail; the last triangle has a vertex outside the fur mesh.
-    for (int frustumCulling : {0, 1}) {
-        expectSameOnBothDevices(frustumCulling == 1 ? "culling" : "level of detail only", 1e-6f, [&] {
+    // thinned away by the level of detail; the last triangle has a vertex outside the fur mesh. The frustum
+    // test per triangle and per card.
+    struct Variant {
+        const char* name;
+        int frustumCulling;
+        int cardCulling;
+    };
+    for (const auto [name, frustumCulling, cardCulling] :
+         {Variant{"level of detail only", 0, 0}, Variant{"culling", 1, 0},
+          Variant{"culling per card", 1, 1}}) {
+        expectSameOnBothDevices(name, 1e-6f, [&, frustumCulling = frustumCulling, cardCulling = cardCulling] {
             Inputs in;
             constexpr int strands = 200;
             std::vector<float> furWords;
             std::vector<std::uint32_t> indices;
+            std::vector<CardBound> cardBounds(CardBound::slotsFor(strands * 6));
             for (int s = 0; s < strands; ++s) {
                 const glm::vec3 root = in.vec3(-6.0f, 6.0f) + glm::vec3(0.0f, 0.0f, 3.0f);
                 const auto first = static_cast<std::uint32_t>(furWords.size() / 22);
+                CardBoundBuilder bound;
                 for (int v = 0; v < 6; ++v) {
                     const glm::vec3 p =
                         root + glm::vec3(0.05f * static_cast<float>(v % 2), 0.1f * (v / 2), 0.0f);
+                    bound.add(p);
                     furWords.insert(furWords.end(), {p.x, p.y, p.z});
                     furWords.resize(furWords.size() + 19, 0.5f);
                 }
+                cardBounds[CardBound::slotOf(first)] = bound.bound();
                 for (std::uint32_t q = 0; q < 2; ++q) {
                     const std::uint32_t b = first + 2 * q;
                     indices.insert(indices.end(), {b, b + 2, b + 1, b + 1, b + 2, b + 3});
@@ -352,6 +370,8 @@ TEST_F(GlKernels, TheCullingKernelsMatchTheReference) {
             ComputeBuffer triangles(triangleCount, sizeof(CullingTriangle));
             ComputeBuffer visible(triangleCount, sizeof(CullingTriangle), engine::ComputeBufferType::Append);
             visible.setCounterValue(0);
+            ComputeBuffer bounds = bufferOf(cardBounds);
+            ComputeBuffer triangleCards(triangleCount, sizeof(std::uint32_t));
 
             auto s = shader(CullAndSortController::CULLING_CS_NAME);
             const glm::mat4 viewProjection =
@@ -359,6 +379,7 @@ TEST_F(GlKernels, TheCullingKernelsMatchTheReference) {
             s->setMatrix(ShaderID::ORBIX_MATRIX_MVP, viewProjection);
             s->setVector(ShaderID::WORLD_SPACE_CAMERA_POSITION, {0.1f, 0.2f, 0.3f, 0.0f});
             s->setInt(ShaderID::IS_FRUSTUM_CULLING_ENABLED, frustumCulling);
+            s->setInt(ShaderID::IS_CARD_CULLING_ENABLED, cardCulling);
             s->setInt(ShaderID::LOD_SKIP_STRANDS_COUNT, 2);
             s->setInt(ShaderID::VERTEX_BUFFER_STRIDE, 88);
             s->setInt(ShaderID::TRIANGLES_COUNT, static_cast<int>(triangleCount));
@@ -366,8 +387,14 @@ TEST_F(GlKernels, TheCullingKernelsMatchTheReference) {
             const int initialize = s->findKernel("Initialize");
             s->setBuffer(initialize, ShaderID::MESH_INDEX_BUFFER, indexBuffer);
             s->setBuffer(initialize, ShaderID::TRIANGLES, triangles);
+            s->setBuffer(initialize, ShaderID::TRIANGLE_CARDS, triangleCards);
             s->dispatch(initialize, groups, 1, 1);
             const int distances = s->findKernel("DistanceAndVisibility");
+            const int cullOnly = s->findKernel("FrustomCullingAndLodOnly");
+            for (const int kernel : {distances, cullOnly}) {
+                s->setBuffer(kernel, ShaderID::CARD_BOUNDS, bounds);
+                s->setBuffer(kernel, ShaderID::TRIANGLE_CARDS, triangleCards);
+            }
             s->setBuffer(distances, ShaderID::FUR_MESH_BUFFER, furMesh);
             s->setBuffer(distances, ShaderID::TRIANGLES, triangles);
             s->setBuffer(distances, ShaderID::VISIBLE_TRIANGLES, visible);
@@ -401,7 +428,6 @@ TEST_F(GlKernels, TheCullingKernelsMatchTheReference) {
             s->setBuffer(assemble, ShaderID::TRIANGLES, triangles);
             s->setBuffer(assemble, ShaderID::KEYS, keys);
             s->dispatch(assemble, groups, 1, 1);
-            const int cullOnly = s->findKernel("FrustomCullingAndLodOnly");
             s->setBuffer(cullOnly, ShaderID::FUR_MESH_BUFFER, furMesh);
             s->setBuffer(cullOnly, ShaderID::MESH_INDEX_BUFFER, indexBuffer);
             s->setBuffer(cullOnly, ShaderID::TRIANGLES, triangles);
@@ -428,8 +454,12 @@ TEST_F(GlKernels, TheCullingKernelsMatchTheReference) {
                 triangleWords.insert(triangleWords.end(), {static_cast<float>(t.indices.z),
                                                            static_cast<float>(t.strand), t.distance});
             }
-            return Written{triangleWords, shownWords, asFloats(visibleIndices), asFloats(sortedIndices),
-                           asFloats(indexBuffer)};
+            return Written{triangleWords,
+                           shownWords,
+                           asFloats(visibleIndices),
+                           asFloats(sortedIndices),
+                           asFloats(indexBuffer),
+                           asFloats(triangleCards)};
         });
     }
 }
@@ -525,6 +555,12 @@ TEST_F(GlKernels, SharedRecordsHaveTheSameLayoutInGlslAndCpp) {
           {"tangent[0]", offsetof(CardVertex, tangent)},
           {"color[0]", offsetof(CardVertex, color)},
           {"uv[0]", offsetof(CardVertex, uv)}}},
+        {"ProceduralFurSetup",
+         "UpdateFurMeshKernel",
+         {},
+         "bounds",
+         sizeof(CardBound),
+         {{"centre", offsetof(CardBound, centre)}, {"radius", offsetof(CardBound, radius)}}},
         {"ProceduralFurSetup",
          "UpdateFurMeshKernel",
          {"VERLET_ENABLED", "INIT_VERLET"},
