@@ -32,6 +32,7 @@ static_assert(std::is_standard_layout_v<CardBound> && std::is_trivially_copyable
 /// Gathers a card's vertex positions as they are written and gives the sphere around their box.
 class CardBoundBuilder {
 public:
+    /// Takes in one vertex position of the card.
     void add(const glm::vec3& position) {
         low_ = glm::min(low_, position);
         high_ = glm::max(high_, position);
