@@ -36,7 +36,7 @@ public:
     /// Memory one row of a clump guide takes in the clump positions.
     static constexpr std::uint64_t BYTES_PER_CLUMP_POINT = 16;
     /// Most memory the fur mesh and simulation of one asset may take (`footprintBytes`).
-    static constexpr std::uint64_t MAX_FOOTPRINT_BYTES = std::uint64_t{256} << 20;
+    static constexpr std::uint64_t MAX_FOOTPRINT_BYTES = std::uint64_t{512} << 20;
 
     /// Writes `container` to `file` atomically.
     static engine::Status save(const FurContainer& container, const std::filesystem::path& file);

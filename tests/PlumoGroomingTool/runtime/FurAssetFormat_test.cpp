@@ -271,20 +271,20 @@ TEST_F(FurAssetLoadFailure, FurThatWouldNotFitTheMemoryBudgetIsRefusedBeforeAnyt
     };
     FurContainer fits;
     fill(fits);
-    fineCards(10)(fits);
-    // Ten strands, and the one clump guide of its first clump level with its 257 rows.
+    fineCards(21)(fits);
+    // 21 strands, and the one clump guide of its first clump level with its 257 rows.
     EXPECT_EQ(FurAssetFormat::footprintBytes(fits),
-              10 * (66049 * FurAssetFormat::BYTES_PER_VERTEX + 131072 * FurAssetFormat::BYTES_PER_TRIANGLE +
+              21 * (66049 * FurAssetFormat::BYTES_PER_VERTEX + 131072 * FurAssetFormat::BYTES_PER_TRIANGLE +
                     FurAssetFormat::BYTES_PER_STRAND) +
                   257 * FurAssetFormat::BYTES_PER_CLUMP_POINT + FurAssetFormat::BYTES_PER_STRAND);
-    const auto within = saveEdited("within.fur", fineCards(10));
+    const auto within = saveEdited("within.fur", fineCards(21));
     FurContainer loaded;
     EXPECT_TRUE(loaded.loadFromFile(within));
 
     expectFailure(
-        saveEdited("beyond.fur", fineCards(11)), engine::StorageError::Unreadable,
-        "drawing its fur (11 strands of cards of 256 x 256 quads, 0 strands of cards of 1 x 4 quads) "
-        "would take 260 MiB, more than the 256 MiB allowed");
+        saveEdited("beyond.fur", fineCards(22)), engine::StorageError::Unreadable,
+        "drawing its fur (22 strands of cards of 256 x 256 quads, 0 strands of cards of 1 x 4 quads) "
+        "would take 520 MiB, more than the 512 MiB allowed");
 }
 
 TEST_F(FurAssetLoadFailure, MalformedBodies) {
