@@ -2,6 +2,7 @@
 
 #include "PlumoGroomingTool/Shader/CardVertex.h"
 #include "PlumoGroomingTool/Shader/RawVertexWriter.h"
+#include "PlumoGroomingTool/Shader/StrandRowLanes.h"
 #include "PlumoGroomingTool/Shader/StrandShape.h"
 #include "PlumoGroomingTool/runtime/HairStrandStruct.h"
 #include "PlumoGroomingTool/runtime/MeshProperties.h"
@@ -37,7 +38,8 @@ namespace PlumoGroomingTool {
 /// tangent are left to "StepAndSolve", which lays every vertex of the layer onto the simulated strands right
 /// after; with "KEEP_STRAND_ATTRIBUTES" the colour and texture coordinates are left as an earlier dispatch
 /// wrote them (the owner turns it on while the strands and the card are unchanged). One thread per vertex,
-/// groups of 256; a range of vertices builds each strand's shape and each card row's values once.
+/// groups of 256; a range of vertices builds each strand's shape and each card row's values once, for a batch
+/// of strands at a time in SIMD lanes (`StrandRowLanes`, the same bits as one invocation's).
 class UpdateFurMeshKernel : public engine::ComputeKernel {
 public:
     UpdateFurMeshKernel();
@@ -47,17 +49,12 @@ public:
 
 private:
     /// The values a card row's vertices share.
-    struct Row {
-        glm::vec3 centre{0.0f};
-        glm::mat3 basis{1.0f};
-        glm::vec3 normal{0.0f};
-        glm::vec4 tangent{0.0f};
-    };
+    using Row = StrandRow;
     /// What the card's vertex k tells of its row, worked out once per dispatch.
     struct CardRow {
-        float t = 0.0f;        ///< height fraction along the strand
-        int clumpRow = 0;      ///< row of the clump guide points it is pulled toward
-        bool startsRow = true; ///< the first card vertex or one of another row than the one before
+        float t = 0.0f;      ///< height fraction along the strand
+        int clumpRow = 0;    ///< row of the clump guide points it is pulled toward
+        std::size_t row = 0; ///< index of its row among the card's rows (a run of vertices of one row)
     };
     Row row(const HairStrandStruct& strand, const StrandShape& shape, const CardRow& card) const;
     void writeVertex(std::size_t v, const HairStrandStruct& strand, const StrandShape& shape,
@@ -81,6 +78,7 @@ private:
     std::span<VerletNode> nodes_;
     bool writeSurface_ = true;
     bool writeAttributes_ = true;
+    StrandRowLanes::Settings lanes_;
 };
 
 } // namespace PlumoGroomingTool
