@@ -102,30 +102,35 @@ enum Input : std::size_t {
     INPUTS
 };
 
-/// The lanes of `count` strands from `first`; lanes past the last strand repeat it.
+/// The lanes of a batch: its inputs, one row of lanes per value.
 struct Batch {
     alignas(64) float in[INPUTS][MAX];
-    std::int32_t clump[MAX];
+    std::int32_t clump[MAX]; ///< the strands' clumps
 };
 
-void gather(const StrandRowLanes::Settings& settings, const HairStrandStruct* strands, std::size_t used,
-            std::size_t n, Batch& batch) {
+/// Fills `batch` with the `used` strands from `strands`; lanes past the last strand repeat it.
+void gather(D d, const StrandRowLanes::Settings& settings, const HairStrandStruct* strands, std::size_t used,
+            Batch& batch) {
     const std::span<const MeshProperties> mesh = settings.sourceMesh;
-    for (std::size_t lane = 0; lane < n; ++lane) {
+    for (std::size_t lane = 0; lane < hn::Lanes(d); ++lane) {
         const HairStrandStruct& strand = strands[std::min(lane, used - 1)];
         bool valid = true;
         for (int corner = 0; corner < 3; ++corner) {
             const float index = StrandShape::meshIndex(strand.triangles[corner]);
             valid = valid && index >= 0.0f && index < static_cast<float>(mesh.size());
-            const MeshProperties vertex = valid ? mesh[static_cast<std::size_t>(index)] : MeshProperties{};
-            const float values[] = {vertex.sourceVertex.x,  vertex.sourceVertex.y,
-                                    vertex.sourceVertex.z,  vertex.sourceNormal.x,
-                                    vertex.sourceNormal.y,  vertex.sourceNormal.z,
-                                    vertex.sourceTangent.x, vertex.sourceTangent.y,
-                                    vertex.sourceTangent.z, strand.barycentricCoordinates[corner]};
-            for (std::size_t k = 0; k < std::size(values); ++k) {
-                batch.in[CORNERS + 10 * static_cast<std::size_t>(corner) + k][lane] = values[k];
+            // An invalid lane reads no vertex: its shape is the default one whatever it holds.
+            float* in = &batch.in[CORNERS + 10 * static_cast<std::size_t>(corner)][lane];
+            if (valid) {
+                const MeshProperties& vertex = mesh[static_cast<std::size_t>(index)];
+                const float values[] = {
+                    vertex.sourceVertex.x,  vertex.sourceVertex.y,  vertex.sourceVertex.z,
+                    vertex.sourceNormal.x,  vertex.sourceNormal.y,  vertex.sourceNormal.z,
+                    vertex.sourceTangent.x, vertex.sourceTangent.y, vertex.sourceTangent.z};
+                for (std::size_t k = 0; k < std::size(values); ++k) {
+                    in[k * MAX] = values[k];
+                }
             }
+            in[9 * MAX] = strand.barycentricCoordinates[corner];
         }
         batch.in[IN_VALID][lane] = valid ? 1.0f : 0.0f;
         const glm::mat4& groom = strand.rootAndOrientationMatrix;
@@ -217,6 +222,11 @@ Shape shapeOf(D d, const StrandRowLanes::Settings& settings, const Batch& batch)
 
 /// The cosines and sines of `angle` × `t` in every lane, the C library's; of none where the angle is zero.
 void turn(D d, V angle, float t, V& cos, V& sin) {
+    if (hn::AllTrue(d, hn::Eq(angle, hn::Zero(d)))) {
+        cos = hn::Set(d, 1.0f);
+        sin = hn::Zero(d);
+        return;
+    }
     alignas(64) float angles[MAX];
     alignas(64) float turned[2][MAX];
     hn::Store(angle, d, angles);
@@ -264,34 +274,35 @@ void rowOf(D d, const StrandRowLanes::Settings& settings, const Batch& batch, co
 
     if (settings.hasClumps) {
         // `StrandShape::pullTowardGuide`: the guide's point and w per lane, no pull where there is none.
-        alignas(64) float guide[4][MAX] = {};
-        alignas(64) float pulls[MAX] = {};
+        using DI = hn::RebindToSigned<D>;
+        const DI di;
+        alignas(64) std::int32_t at[MAX];
+        alignas(64) float pulls[MAX];
         const int rows = settings.clumpRows;
         const bool rowInside = card.clumpRow >= 0 && card.clumpRow < rows &&
                                static_cast<std::size_t>(card.clumpRow) < settings.attraction.size();
         for (std::size_t lane = 0; lane < hn::Lanes(d) && rowInside; ++lane) {
             const int clump = batch.clump[lane];
-            if (clump < 0) {
-                continue;
-            }
             const std::size_t index = static_cast<std::size_t>(clump) * static_cast<std::size_t>(rows) +
                                       static_cast<std::size_t>(card.clumpRow);
-            if (index < settings.clumpPoints.size()) {
-                const glm::vec4& point = settings.clumpPoints[index];
-                for (int k = 0; k < 4; ++k) {
-                    guide[k][lane] = point[k];
-                }
-                pulls[lane] = 1.0f;
-            }
+            // Guide buffers stay far below 2^29 points (the fur's memory budget), so word indices fit.
+            const bool pulled = clump >= 0 && index < settings.clumpPoints.size();
+            at[lane] = pulled ? static_cast<std::int32_t>(index * 4) : 0;
+            pulls[lane] = pulled ? 1.0f : 0.0f;
         }
         if (rowInside) {
             const V attraction = hn::Set(d, settings.attraction[static_cast<std::size_t>(card.clumpRow)]);
             const V share = hn::Mul(attraction, hn::Load(d, batch.in[CLUMP_MASK]));
             const V atLeastZero = hn::IfThenElse(hn::Lt(share, zero), zero, share);
             const V clamped = hn::IfThenElse(hn::Lt(one, atLeastZero), one, atLeastZero);
-            const V weight = hn::Mul(hn::Mul(clamped, t), hn::Load(d, guide[3]));
-            const V3 point{hn::Load(d, guide[0]), hn::Load(d, guide[1]), hn::Load(d, guide[2])};
-            centre = select(hn::Gt(hn::Load(d, pulls), zero), mix(d, centre, point, weight), centre);
+            const float* guides = &settings.clumpPoints.data()->x;
+            const auto index = hn::Load(di, at);
+            const auto guide = [&](std::int32_t k) {
+                return hn::GatherIndex(d, guides, hn::Add(index, hn::Set(di, k)));
+            };
+            const V weight = hn::Mul(hn::Mul(clamped, t), guide(3));
+            centre = select(hn::Gt(hn::Load(d, pulls), zero),
+                            mix(d, centre, {guide(0), guide(1), guide(2)}, weight), centre);
         }
     }
     if (!settings.withSurface) {
@@ -322,10 +333,10 @@ void buildLanes(const StrandRowLanes::Settings& settings, const HairStrandStruct
     const D d;
     const std::size_t n = hn::Lanes(d);
     const std::size_t rowCount = settings.rows.size();
-    Batch batch;
+    Batch batch{};
     for (std::size_t first = 0; first < count; first += n) {
         const std::size_t used = std::min(n, count - first);
-        gather(settings, strands + first, used, n, batch);
+        gather(d, settings, strands + first, used, batch);
         const Shape shape = shapeOf(d, settings, batch);
         const auto store = [&](StrandRowLanes::ShapeValue value, V v) {
             hn::StoreU(v, d, shapes[value] + first);
@@ -354,21 +365,21 @@ void buildLanes(const StrandRowLanes::Settings& settings, const HairStrandStruct
             M3 basis;
             V handedness;
             rowOf(d, settings, batch, shape, settings.rows[r], centre, basis, normal, tangent, handedness);
+            // Into the rows, a value of every lane at a time; normals and tangents only when they are wanted.
             const V values[] = {centre.x,     centre.y,     centre.z,     basis.c[0].x, basis.c[0].y,
                                 basis.c[0].z, basis.c[1].x, basis.c[1].y, basis.c[1].z, basis.c[2].x,
                                 basis.c[2].y, basis.c[2].z, normal.x,     normal.y,     normal.z,
                                 tangent.x,    tangent.y,    tangent.z,    handedness};
+            const std::size_t stored = settings.withSurface ? std::size(values) : 12;
             alignas(64) float lanes[std::size(values)][MAX];
-            for (std::size_t k = 0; k < std::size(values); ++k) {
+            for (std::size_t k = 0; k < stored; ++k) {
                 hn::Store(values[k], d, lanes[k]);
             }
             for (std::size_t lane = 0; lane < used; ++lane) {
-                const auto at = [&](std::size_t k) { return lanes[k][lane]; };
-                rows[(first + lane) * rowCount + r] = {
-                    {at(0), at(1), at(2)},
-                    glm::mat3(at(3), at(4), at(5), at(6), at(7), at(8), at(9), at(10), at(11)),
-                    {at(12), at(13), at(14)},
-                    {at(15), at(16), at(17), at(18)}};
+                auto* row = reinterpret_cast<float*>(&rows[(first + lane) * rowCount + r]);
+                for (std::size_t k = 0; k < stored; ++k) {
+                    row[k] = lanes[k][lane];
+                }
             }
         }
     }

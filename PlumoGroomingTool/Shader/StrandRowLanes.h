@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace PlumoGroomingTool {
@@ -14,11 +15,14 @@ struct StrandRow {
     glm::vec3 centre{0.0f};
     /// From strand space to world directions at the row (`StrandShape::rowBasis`).
     glm::mat3 basis{1.0f};
-    /// The vertex normal (zero when the surface is not wanted).
+    /// The vertex normal (left as it is when the surface is not wanted).
     glm::vec3 normal{0.0f};
-    /// The vertex tangent, w the handedness (zero when the surface is not wanted).
+    /// The vertex tangent, w the handedness (left as it is when the surface is not wanted).
     glm::vec4 tangent{0.0f};
 };
+
+static_assert(sizeof(StrandRow) == 19 * sizeof(float) && std::is_standard_layout_v<StrandRow>,
+              "the lanes store a row's values as 19 floats in this order");
 
 /// The shapes and card rows of a batch of strands built at once, with explicit SIMD: the strands are the
 /// lanes of the vectors (one vector per value), so every row runs the same instructions for all of them.
