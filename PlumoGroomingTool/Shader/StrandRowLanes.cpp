@@ -3,7 +3,7 @@
 // Every expression here mirrors one of `StrandShape` or of the strand kernel's rows operation for operation
 // (glm's dot is (x + y) + z, its normalize v × (1 / √(v·v)), its mix a × (1 − t) + b × t, its min and max
 // comparisons), multiplications by the zero components of constant vectors included, so that signed zeros
-// come out alike too.
+// come out alike too; a != is Not(Eq), which holds for NaN as C++'s does.
 #include "PlumoGroomingTool/Shader/StrandRowLanes.h"
 
 #include "PlumoGroomingTool/runtime/FurMeshCreator.h"
@@ -191,9 +191,9 @@ Shape shapeOf(D d, const StrandRowLanes::Settings& settings, const Batch& batch)
     const M3 surface{{tangent, normal, cross(tangent, normal)}};
 
     const M3 orientation{{load3(ORIENTATION), load3(ORIENTATION + 3), load3(ORIENTATION + 6)}};
-    M nonZero = hn::Ne(orientation.c[0].x, zero);
+    M nonZero = hn::Not(hn::Eq(orientation.c[0].x, zero));
     for (std::size_t value = ORIENTATION + 1; value < ORIENTATION + 9; ++value) {
-        nonZero = hn::Or(nonZero, hn::Ne(load(value), zero));
+        nonZero = hn::Or(nonZero, hn::Not(hn::Eq(load(value), zero)));
     }
     shape.groomed = hn::And(shape.valid, nonZero);
     const V3 root = add(position, transform(surface, load3(TRANSLATION)));
@@ -255,7 +255,7 @@ void rowOf(D d, const StrandRowLanes::Settings& settings, const Batch& batch, co
 
     // The centre: straight up the strand, or along the arc of the bend.
     const V length = hn::Mul(hn::Set(d, FurMeshCreator::CARD_MESH_HEIGHT), shape.scale.y);
-    const M bends = hn::Ne(shape.bendAngle, zero);
+    const M bends = hn::Not(hn::Eq(shape.bendAngle, zero));
     const V3 arc = scale(add(scale(up, bendSin), scale(shape.bendSide, hn::Sub(one, bendCos))),
                          hn::Div(length, shape.bendAngle));
     centre = add(shape.root, transform(shape.basis, select(bends, arc, scale(up, hn::Mul(length, t)))));
