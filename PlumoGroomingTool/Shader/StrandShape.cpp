@@ -5,7 +5,6 @@
 #include "engine/gpu/KernelBindings.h"
 
 #include <cmath>
-#include <cstdint>
 
 namespace PlumoGroomingTool {
 namespace {
@@ -21,16 +20,6 @@ glm::vec3 perpendicular(const glm::vec3& n, const glm::vec3& t) {
     }
     const glm::vec3 axis = std::abs(n.x) < 0.9f ? glm::vec3(1.0f, 0.0f, 0.0f) : glm::vec3(0.0f, 0.0f, 1.0f);
     return glm::normalize(glm::cross(axis, n));
-}
-
-/// `std::round(x)` (halves away from zero), without the library call: below 2^23 a float's fraction is
-/// exact, at and above it every float is whole.
-[[gnu::always_inline]] inline float roundHalfAway(float x) {
-    if (!(std::abs(x) < 8388608.0f)) {
-        return x;
-    }
-    const float whole = static_cast<float>(static_cast<std::int32_t>(x));
-    return std::abs(x - whole) >= 0.5f ? whole + std::copysign(1.0f, x) : whole;
 }
 
 /// m × v, written out so that it stays inline in the per-vertex code.
@@ -57,7 +46,7 @@ StrandShape::StrandShape(const HairStrandStruct& strand, std::span<const MeshPro
     glm::vec3 normal(0.0f);
     glm::vec3 tangent(0.0f);
     for (int corner = 0; corner < 3; ++corner) {
-        const float index = roundHalfAway(strand.triangles[corner]);
+        const float index = meshIndex(strand.triangles[corner]);
         if (!(index >= 0.0f && index < static_cast<float>(sourceMesh.size()))) {
             return;
         }

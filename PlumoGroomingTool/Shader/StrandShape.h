@@ -4,6 +4,7 @@
 #include "PlumoGroomingTool/runtime/MeshProperties.h"
 
 #include <cmath>
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <span>
 
@@ -68,6 +69,17 @@ public:
     /// The surface normal at the root, world space, unit length.
     const glm::vec3& surfaceNormal() const { return surfaceNormal_; }
 
+    /// The source-mesh vertex index that a record's `triangles` component names: rounded half away from
+    /// zero (without the library call: below 2^23 a float's fraction is exact, at and above it every float
+    /// is whole). Outside [0, vertex count) it names none.
+    [[gnu::always_inline]] static float meshIndex(float corner) {
+        if (!(std::abs(corner) < 8388608.0f)) {
+            return corner;
+        }
+        const float whole = static_cast<float>(static_cast<std::int32_t>(corner));
+        return std::abs(corner - whole) >= 0.5f ? whole + std::copysign(1.0f, corner) : whole;
+    }
+
     /// `v` scaled to unit length, or `fallback` when it has (almost) none.
     static glm::vec3 normalizeOr(const glm::vec3& v, const glm::vec3& fallback) {
         const float lengthSquared = glm::dot(v, v);
@@ -83,6 +95,9 @@ public:
                                      float mask);
 
 private:
+    friend class StrandRowLanes; // builds shapes in SIMD lanes
+    StrandShape() = default;
+
     /// The cosine and sine of an angle (of none by default).
     struct Turn {
         Turn() = default;

@@ -71,12 +71,16 @@ void UpdateFurMeshKernel::bind(engine::KernelBindings& bindings) {
     }
     cardVertices_ = static_cast<std::size_t>(cardVertices);
     cardRows_.resize(cardVertices_);
+    lanes_ = {placement_, sourceMesh_,    {},           hasClumps_, clumpPoints_, attraction_,
+              clumpRows_, normalPercent_, writeSurface_};
     for (std::size_t k = 0; k < cardVertices_; ++k) {
         const CardVertex& card = card_[k];
-        cardRows_[k] = {std::clamp(card.position.y / FurMeshCreator::CARD_MESH_HEIGHT, 0.0f, 1.0f),
-                        static_cast<int>(std::lround(card.color.y)),
-                        k == 0 || card.position.y != card_[k - 1].position.y ||
-                            card.color.y != card_[k - 1].color.y};
+        const float t = std::clamp(card.position.y / FurMeshCreator::CARD_MESH_HEIGHT, 0.0f, 1.0f);
+        const int clumpRow = static_cast<int>(std::lround(card.color.y));
+        if (k == 0 || card.position.y != card_[k - 1].position.y || card.color.y != card_[k - 1].color.y) {
+            lanes_.rows.push_back({t, clumpRow});
+        }
+        cardRows_[k] = {t, clumpRow, lanes_.rows.size() - 1};
     }
     start_ = static_cast<std::size_t>(std::max(bindings.getInt(ShaderID::LAYER_VERTEX_START_INDEX), 0));
     const auto layerVertices =
@@ -155,7 +159,7 @@ void UpdateFurMeshKernel::writeCardBound(std::size_t s, const HairStrandStruct& 
     CardBoundBuilder bound;
     Row current;
     for (std::size_t k = 0; k < cardVertices_ && s * cardVertices_ + k < count_; ++k) {
-        if (k == 0 || cardRows_[k].startsRow) {
+        if (k == 0 || cardRows_[k].row != cardRows_[k - 1].row) {
             current = row(strand, shape, cardRows_[k]);
         }
         const CardVertex& card = card_[k];
@@ -180,34 +184,41 @@ void UpdateFurMeshKernel::execute(const engine::KernelThread& thread) const {
 
 void UpdateFurMeshKernel::executeRange(std::uint32_t first, std::uint32_t last) const {
     const std::size_t end = std::min<std::size_t>(last, count_);
-    std::size_t v = first;
-    while (v < end) {
-        // One strand's vertices of the range: its shape once, each card row's values once.
-        const std::size_t strandIndex = v / cardVertices_;
-        const std::size_t strandStart = strandIndex * cardVertices_;
-        const std::size_t strandEnd = std::min(end, strandStart + cardVertices_);
-        const HairStrandStruct& strand = strands_[strandIndex];
-        const StrandShape shape(strand, sourceMesh_, placement_);
-        // A range holding the card's first vertex writes the card's bound: gathered from the positions when
-        // it holds the whole card, else worked out apart.
-        const bool bounds = !bounds_.empty() && v == strandStart;
-        const bool wholeCard = bounds && (strandEnd == strandStart + cardVertices_ || strandEnd == count_);
-        CardBoundBuilder bound;
-        Row current;
-        bool hasRow = false;
-        for (std::size_t k = v - strandStart; v < strandEnd; ++v, ++k) {
-            if (!hasRow || cardRows_[k].startsRow) {
-                current = row(strand, shape, cardRows_[k]);
-                hasRow = true;
+    if (first >= end) {
+        return;
+    }
+    // The strands the range touches, a batch at a time: their shapes and card rows in lanes, then each of
+    // their vertices in the range. A range holding a card's first vertex writes the card's bound: gathered
+    // from the positions when it holds the whole card, else worked out apart.
+    const std::size_t lastStrand = (end - 1) / cardVertices_ + 1;
+    StrandRowLanes lanes;
+    for (std::size_t batch = first / cardVertices_; batch < lastStrand;
+         batch += StrandRowLanes::MAX_STRANDS) {
+        const std::size_t strands = std::min(StrandRowLanes::MAX_STRANDS, lastStrand - batch);
+        lanes.build(lanes_, strands_.subspan(batch, strands));
+        for (std::size_t s = 0; s < strands; ++s) {
+            const std::size_t strandIndex = batch + s;
+            const std::size_t strandStart = strandIndex * cardVertices_;
+            const std::size_t strandEnd = std::min(end, strandStart + cardVertices_);
+            const std::size_t from = std::max<std::size_t>(first, strandStart);
+            const HairStrandStruct& strand = strands_[strandIndex];
+            const StrandShape shape = lanes.shape(s);
+            const bool bounds = !bounds_.empty() && from == strandStart;
+            const bool wholeCard =
+                bounds && (strandEnd == strandStart + cardVertices_ || strandEnd == count_);
+            CardBoundBuilder bound;
+            for (std::size_t v = from; v < strandEnd; ++v) {
+                const std::size_t k = v - strandStart;
+                writeVertex(v, strand, shape, card_[k], lanes.row(s, cardRows_[k].row),
+                            wholeCard ? &bound : nullptr);
             }
-            writeVertex(v, strand, shape, card_[k], current, wholeCard ? &bound : nullptr);
-        }
-        if (wholeCard) {
-            if (const std::size_t slot = CardBound::slotOf(start_ + strandStart); slot < bounds_.size()) {
-                bounds_[slot] = bound.bound();
+            if (wholeCard) {
+                if (const std::size_t slot = CardBound::slotOf(start_ + strandStart); slot < bounds_.size()) {
+                    bounds_[slot] = bound.bound();
+                }
+            } else if (bounds) {
+                writeCardBound(strandIndex, strand, shape);
             }
-        } else if (bounds) {
-            writeCardBound(strandIndex, strand, shape);
         }
     }
 }

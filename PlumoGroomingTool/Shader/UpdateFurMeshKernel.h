@@ -3,6 +3,7 @@
 #include "PlumoGroomingTool/Shader/CardBound.h"
 #include "PlumoGroomingTool/Shader/CardVertex.h"
 #include "PlumoGroomingTool/Shader/RawVertexWriter.h"
+#include "PlumoGroomingTool/Shader/StrandRowLanes.h"
 #include "PlumoGroomingTool/Shader/StrandShape.h"
 #include "PlumoGroomingTool/runtime/HairStrandStruct.h"
 #include "PlumoGroomingTool/runtime/MeshProperties.h"
@@ -40,7 +41,8 @@ namespace PlumoGroomingTool {
 /// wrote them (the owner turns it on while the strands and the card are unchanged). Where it writes the
 /// positions and "cardBounds" is bound, the thread of each card's first vertex writes the card's bound
 /// (`CardBound`; a range that holds the whole card gathers it from the positions it writes). One thread per
-/// vertex, groups of 256; a range of vertices builds each strand's shape and each card row's values once.
+/// vertex, groups of 256; a range of vertices builds each strand's shape and each card row's values once, for
+/// a batch of strands at a time in SIMD lanes (`StrandRowLanes`, the same bits as one invocation's).
 class UpdateFurMeshKernel : public engine::ComputeKernel {
 public:
     UpdateFurMeshKernel();
@@ -50,17 +52,12 @@ public:
 
 private:
     /// The values a card row's vertices share.
-    struct Row {
-        glm::vec3 centre{0.0f};
-        glm::mat3 basis{1.0f};
-        glm::vec3 normal{0.0f};
-        glm::vec4 tangent{0.0f};
-    };
+    using Row = StrandRow;
     /// What the card's vertex k tells of its row, worked out once per dispatch.
     struct CardRow {
-        float t = 0.0f;        ///< height fraction along the strand
-        int clumpRow = 0;      ///< row of the clump guide points it is pulled toward
-        bool startsRow = true; ///< the first card vertex or one of another row than the one before
+        float t = 0.0f;      ///< height fraction along the strand
+        int clumpRow = 0;    ///< row of the clump guide points it is pulled toward
+        std::size_t row = 0; ///< index of its row among the card's rows (a run of vertices of one row)
     };
     Row row(const HairStrandStruct& strand, const StrandShape& shape, const CardRow& card) const;
     /// Writes vertex `v` (and its node); adds the position it writes to `bound` when there is one.
@@ -88,6 +85,7 @@ private:
     std::span<VerletNode> nodes_;
     bool writeSurface_ = true;
     bool writeAttributes_ = true;
+    StrandRowLanes::Settings lanes_;
 };
 
 } // namespace PlumoGroomingTool

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <glm/gtx/transform.hpp>
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 #include <random>
 
 using namespace PlumoGroomingTool;
@@ -98,10 +99,21 @@ TEST_F(FurRendererRangesTest, RangesWriteTheSameFurAsSingleInvocations) {
         int frames; // past the simulation's initialisation with movement
         std::uint32_t guideStride = 1;
     };
+    // The strand kernel's ranges build their rows in SIMD lanes: every instruction set the machine has must
+    // write the same bytes (ragged batches: 317 and 45 strands; ranges of whole groups of 256 end inside
+    // strands of 10 vertices).
+    std::vector<std::pair<Case, std::int64_t>> runs;
     for (const Case c :
          {Case{false, false, 2}, Case{true, false, 13}, Case{true, true, 13}, Case{true, false, 13, 4}}) {
-        SCOPED_TRACE(testing::Message() << "movement " << c.movement << ", alpha sorting " << c.alphaSorting
-                                        << ", guide stride " << c.guideStride);
+        for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+            runs.emplace_back(c, target);
+        }
+    }
+    for (const auto& [c, target] : runs) {
+        hwy::SetSupportedTargetsForTest(target);
+        SCOPED_TRACE(testing::Message()
+                     << "movement " << c.movement << ", alpha sorting " << c.alphaSorting << ", guide stride "
+                     << c.guideStride << ", " << hwy::TargetName(target));
         FurRenderer& fast = addVariedFur(true, c.movement, c.alphaSorting, c.guideStride);
         FurRenderer& reference = addVariedFur(false, c.movement, c.alphaSorting, c.guideStride);
         runFrames(c.frames);
@@ -139,6 +151,7 @@ TEST_F(FurRendererRangesTest, RangesWriteTheSameFurAsSingleInvocations) {
         fast.gameObject().setActive(false);
         reference.gameObject().setActive(false);
     }
+    hwy::SetSupportedTargetsForTest(0);
     engine::Graphics::clearQueue(); // the indirect draws of the alpha-sorted fur are never rendered here
 }
 
