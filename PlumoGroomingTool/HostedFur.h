@@ -113,16 +113,15 @@ struct HostGlBuffers {
 ///
 /// A frame: `setPose` (for a skinned or deforming mesh), `setPlacement`, `setCamera`, optionally
 /// `setSphereColliders`, then `update(seconds)`, then draw `vertices()` with `indices()` (or the buffers of
-/// `glBuffers()`). The vertices are
-/// `MeshBufferData` records in the placed (world) space, so draw them with an identity model matrix: uv1
-/// addresses the strand atlas (`strandAtlas()`; discard where its alpha is low), uv2.y is the height along
-/// the strand (0 root, 1 tip) and uv3 is the root's texture coordinate on your mesh, where to sample the
-/// coat's colour. Cards are two-sided: draw them without face culling.
+/// `glBuffers()`). The vertices are `MeshBufferData` records in the placed (world) space, so draw them with
+/// an identity model matrix: uv1 addresses the strand atlas (`strandAtlas()`; discard where its alpha is
+/// low), uv2.y is the height along the strand (0 root, 1 tip) and uv3 is the root's texture coordinate on
+/// your mesh, where to sample the coat's colour. Cards are two-sided: draw them without face culling.
 ///
 /// The kernels run on the compute device of the GL context current at `update` (OpenGL 4.3 compute shaders
 /// on a hardware renderer, else CPU threads; `PLUMO_COMPUTE=cpu|gl|auto` chooses). On the GL device they
 /// run in the host's context and leave its program and storage-buffer bindings changed, so bind your own
-/// state after `update`.
+/// state after `update`. The fur may outlive that context (its GL names then went with it).
 ///
 /// The fur runs on the library's engine layer, out of sight: made while no engine application runs, a
 /// `HostedFur` keeps a headless one of its own, whose clock its `update` advances; further ones share it
@@ -179,12 +178,11 @@ public:
     /// the same at every call (the buffers are made in it at the first call). What the GL compute device
     /// wrote last is copied GPU to GPU, never through the CPU; what a kernel of the CPU device wrote (every
     /// kernel on the CPU device, and on the GL device a kernel without a GL source) is uploaded here, at most
-    /// once per `update`. The buffer names stay the same from frame to frame
-    /// unless the fur mesh is rebuilt (a new asset), so take them anew after each `update`. Uses the
-    /// `GL_COPY_READ_BUFFER` and `GL_COPY_WRITE_BUFFER` targets (left unbound). Without a current context, in
-    /// another context, or before the fur mesh exists: no attributes and nothing to draw (the first two
-    /// logged). Destroy this object with that context current to delete the buffers; otherwise they go with
-    /// the context.
+    /// once per `update`. The buffer names stay the same for this object's life; the contents and the index
+    /// count change with every `update`, so call it after each one. Uses the `GL_COPY_READ_BUFFER` and
+    /// `GL_COPY_WRITE_BUFFER` targets (left unbound). Without a current context, in another context, or
+    /// before the fur mesh exists: no attributes and nothing to draw (the first two logged). Destroyed with
+    /// that context current, this object deletes the buffers; destroyed after it, they went with the context.
     HostGlBuffers glBuffers();
 
     /// The pipeline this object drives, for what the host API above does not cover.
