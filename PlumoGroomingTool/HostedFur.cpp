@@ -12,14 +12,18 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
+#include "engine/gpu/GlComputeDevice.h"
 #include "engine/math/MathUtils.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
+#include "engine/render/VertexLayout.h"
 
 #include <algorithm>
+#include <epoxy/gl.h>
 #include <glm/gtx/matrix_decompose.hpp>
+#include <optional>
 #include <utility>
 
 namespace PlumoGroomingTool {
@@ -33,6 +37,67 @@ constexpr float STRAND_LENGTH_SHARE = 0.06f;
 std::vector<int> toIntIndices(std::span<const std::uint32_t> indices) {
     return {indices.begin(), indices.end()};
 }
+
+/// The host's name of a fur mesh attribute, none for the bone attributes the fur mesh does not have.
+std::optional<FurAttribute> furAttribute(engine::VertexAttribute attribute) {
+    using engine::VertexAttribute;
+    switch (attribute) {
+    case VertexAttribute::Position:
+        return FurAttribute::Position;
+    case VertexAttribute::Normal:
+        return FurAttribute::Normal;
+    case VertexAttribute::Tangent:
+        return FurAttribute::Tangent;
+    case VertexAttribute::Color:
+        return FurAttribute::Color;
+    case VertexAttribute::TexCoord0:
+        return FurAttribute::StrandUV;
+    case VertexAttribute::TexCoord1:
+        return FurAttribute::CardUV;
+    case VertexAttribute::TexCoord2:
+        return FurAttribute::RootUV;
+    case VertexAttribute::TexCoord3:
+        return FurAttribute::Motion;
+    case VertexAttribute::BlendWeight:
+    case VertexAttribute::BlendIndices:
+        break;
+    }
+    return std::nullopt;
+}
+
+/// A GL buffer object of the host's context holding the contents of one compute buffer.
+struct GlCopy {
+    unsigned name = 0;
+    std::uint64_t source = 0; ///< the compute buffer's id
+    std::uint64_t version = 0;
+    std::size_t size = 0;
+
+    /// Brings the copy up to date with `buffer`: on the GPU when the GL compute device wrote it last, else
+    /// from its host bytes; nothing when its contents did not change.
+    void refresh(const engine::ComputeBuffer& buffer) {
+        if (name == 0) {
+            glGenBuffers(1, &name);
+        }
+        if (source == buffer.id() && version == buffer.contentVersion()) {
+            return;
+        }
+        const std::size_t current = source == buffer.id() ? size : 0;
+        if (!engine::GlComputeDevice::copyToGlBuffer(buffer, name, current)) {
+            const std::span<const std::byte> bytes = buffer.view<std::byte>();
+            glBindBuffer(GL_COPY_WRITE_BUFFER, name);
+            if (current == bytes.size()) {
+                glBufferSubData(GL_COPY_WRITE_BUFFER, 0, static_cast<GLsizeiptr>(bytes.size()), bytes.data());
+            } else {
+                glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(bytes.size()), bytes.data(),
+                             GL_DYNAMIC_DRAW);
+            }
+            glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+        }
+        source = buffer.id();
+        version = buffer.contentVersion();
+        size = buffer.sizeBytes();
+    }
+};
 
 } // namespace
 
@@ -48,9 +113,18 @@ struct HostedFur::State {
     engine::Ref<engine::GameObject> source;
     engine::Ref<engine::Camera> camera;
     std::vector<engine::Ref<engine::GameObject>> spheres;
-    std::span<const std::uint32_t> drawnIndices;
+    /// Indices to draw from the start of the fur mesh's index buffer after the last update.
+    std::size_t drawnIndexCount = 0;
+    /// The GL copies `glBuffers` hands out, and the context they live in.
+    const void* glContext = nullptr;
+    GlCopy glVertices;
+    GlCopy glIndices;
 
     ~State() {
+        if (glContext != nullptr && engine::GlComputeDevice::currentContext() == glContext) {
+            glDeleteBuffers(1, &glVertices.name);
+            glDeleteBuffers(1, &glIndices.name);
+        }
         pipeline.clearResources();
         for (const auto& sphere : spheres) {
             if (sphere) {
@@ -273,7 +347,7 @@ void HostedFur::update(float deltaSeconds) {
         state_->application->runFrame(deltaSeconds);
     }
     pipeline.lastStageTimes = {};
-    state_->drawnIndices = {};
+    state_->drawnIndexCount = 0;
     if (!pipeline.furContainer || !pipeline.renderersController.isReady() || deltaSeconds <= 0.0f) {
         return;
     }
@@ -286,13 +360,13 @@ void HostedFur::update(float deltaSeconds) {
     if (culling && culling->IsCulled) {
         return;
     }
-    engine::ComputeBuffer indexBuffer = pipeline.renderersController.hairMesh->getIndexBuffer();
-    std::span<const std::uint32_t> indices = std::as_const(indexBuffer).view<std::uint32_t>();
+    // Only the count: reading the indices here would bring them to the host every frame.
+    std::size_t count =
+        pipeline.renderersController.hairMesh->getIndexBuffer().sizeBytes() / sizeof(std::uint32_t);
     if (culling && pipeline.furRendererSettings->isAlphaSortingEnabled) {
-        indices = indices.first(
-            std::min<std::size_t>(indices.size(), culling->renderMeshData[0].indexCountPerInstance));
+        count = std::min<std::size_t>(count, culling->renderMeshData[0].indexCountPerInstance);
     }
-    state_->drawnIndices = indices;
+    state_->drawnIndexCount = count;
 }
 
 std::span<const MeshBufferData> HostedFur::vertices() const {
@@ -301,7 +375,50 @@ std::span<const MeshBufferData> HostedFur::vertices() const {
 }
 
 std::span<const std::uint32_t> HostedFur::indices() const {
-    return state_->drawnIndices;
+    if (state_->drawnIndexCount == 0) {
+        return {};
+    }
+    const engine::ComputeBuffer buffer = state_->pipeline.renderersController.hairMesh->getIndexBuffer();
+    const std::span<const std::uint32_t> indices = buffer.view<std::uint32_t>();
+    return indices.first(std::min(indices.size(), state_->drawnIndexCount));
+}
+
+const HostGlAttribute* HostGlBuffers::find(FurAttribute attribute) const {
+    const auto found = std::ranges::find(attributes, attribute, &HostGlAttribute::attribute);
+    return found != attributes.end() ? &*found : nullptr;
+}
+
+HostGlBuffers HostedFur::glBuffers() {
+    State& s = *state_;
+    const void* context = engine::GlComputeDevice::currentContext();
+    if (context == nullptr || (s.glContext != nullptr && context != s.glContext)) {
+        engine::Log::error(
+            context == nullptr
+                ? "HostedFur::glBuffers: no GL context is current."
+                : "HostedFur::glBuffers: another GL context is current than at the first call, "
+                  "where the buffers were made.");
+        return {};
+    }
+    const std::shared_ptr<engine::Mesh>& furMesh = s.pipeline.renderersController.hairMesh;
+    engine::ComputeBuffer vertexBuffer = s.pipeline.renderersController.hairMeshBuffer;
+    if (!furMesh || !vertexBuffer.isValid() || furMesh->indexCount() == 0) {
+        return {};
+    }
+    s.glContext = context;
+    s.glVertices.refresh(vertexBuffer);
+    s.glIndices.refresh(furMesh->getIndexBuffer());
+    HostGlBuffers buffers{.indexBuffer = s.glIndices.name, .indexCount = s.drawnIndexCount};
+    const engine::VertexLayout& layout = furMesh->vertexLayout();
+    for (const engine::VertexAttributeDescriptor& a : layout.attributes()) {
+        if (const std::optional<FurAttribute> attribute = furAttribute(a.attribute)) {
+            buffers.attributes.push_back({.attribute = *attribute,
+                                          .buffer = s.glVertices.name,
+                                          .components = a.dimension,
+                                          .stride = static_cast<std::size_t>(layout.stride()),
+                                          .offset = static_cast<std::size_t>(a.offset)});
+        }
+    }
+    return buffers;
 }
 
 FurPipeline& HostedFur::pipeline() {

@@ -3,6 +3,7 @@
 #include "PlumoGroomingTool/runtime/FurRendererSettings.h"
 #include "PlumoGroomingTool/runtime/MeshBufferData.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <memory>
@@ -63,16 +64,64 @@ struct HostSphere {
     float radius = 0.5f;
 };
 
+/// What a vertex attribute of the fur cards holds (the fields of `MeshBufferData`).
+enum class FurAttribute {
+    Position, ///< 3 floats: the position, in the placed (world) space
+    Normal,   ///< 3 floats: the card's normal
+    Tangent,  ///< 4 floats: the strand runs along cross(normal, tangent.xyz) × tangent.w, root to tip
+    Color,    ///< 4 floats: the strand's override colour (zero for none)
+    StrandUV, ///< 2 floats (uv1): the strand atlas coordinate (`HostedFur::strandAtlas`)
+    CardUV,   ///< 2 floats (uv2): the card's own coordinate; y is the height along the strand (0 root, 1 tip)
+    RootUV, ///< 2 floats (uv3): the root's texture coordinate on the host's mesh, where to sample the colour
+    Motion, ///< 2 floats (uv4): the strand's wind contribution and the card row's move weight
+};
+
+/// Where a host reads one attribute of the fur cards from a GL vertex buffer: what `glVertexAttribPointer`
+/// takes with `buffer` bound to `GL_ARRAY_BUFFER` (`GL_FLOAT` components, not normalised).
+struct HostGlAttribute {
+    /// Which attribute.
+    FurAttribute attribute = FurAttribute::Position;
+    /// The GL buffer object holding it.
+    unsigned buffer = 0;
+    /// Float components (2, 3 or 4).
+    int components = 0;
+    /// Bytes from one vertex's record to the next in `buffer`.
+    std::size_t stride = 0;
+    /// Bytes from the start of a record to the attribute.
+    std::size_t offset = 0;
+};
+
+/// The fur cards as GL buffer objects of the host's context (`HostedFur::glBuffers`). The attributes may
+/// live in one interleaved buffer or in several streams (for example one rewritten every frame and one that
+/// stays): bind each by its own buffer, stride and offset.
+struct HostGlBuffers {
+    /// Every attribute the cards carry.
+    std::vector<HostGlAttribute> attributes;
+    /// The element buffer: triangles of 32-bit unsigned indices (`GL_UNSIGNED_INT`).
+    unsigned indexBuffer = 0;
+    /// Indices to draw from the start of `indexBuffer`; 0 when there is nothing to draw.
+    std::size_t indexCount = 0;
+
+    /// The entry of `attribute`; null when the cards do not carry it.
+    const HostGlAttribute* find(FurAttribute attribute) const;
+};
+
 /// Fur for an engine of your own: hand it your mesh, its pose each frame, your camera and colliders; it runs
 /// the fur pipeline (bake, clumps, strands, simulation, culling) and hands back the fur cards as vertex and
-/// index arrays for you to draw.
+/// index buffers for you to draw: as CPU arrays (`vertices()`, `indices()`), or, for a host that draws with
+/// OpenGL, as GL buffer objects of its context (`glBuffers()`).
 ///
 /// A frame: `setPose` (for a skinned or deforming mesh), `setPlacement`, `setCamera`, optionally
-/// `setSphereColliders`, then `update(seconds)`, then draw `vertices()` with `indices()`. The vertices are
-/// `MeshBufferData` records in the placed (world) space, so draw them with an identity model matrix: uv1
-/// addresses the strand atlas (`strandAtlas()`; discard where its alpha is low), uv2.y is the height along
-/// the strand (0 root, 1 tip) and uv3 is the root's texture coordinate on your mesh, where to sample the
-/// coat's colour. Cards are two-sided: draw them without face culling.
+/// `setSphereColliders`, then `update(seconds)`, then draw `vertices()` with `indices()` (or the buffers of
+/// `glBuffers()`). The vertices are `MeshBufferData` records in the placed (world) space, so draw them with
+/// an identity model matrix: uv1 addresses the strand atlas (`strandAtlas()`; discard where its alpha is
+/// low), uv2.y is the height along the strand (0 root, 1 tip) and uv3 is the root's texture coordinate on
+/// your mesh, where to sample the coat's colour. Cards are two-sided: draw them without face culling.
+///
+/// The kernels run on the compute device of the GL context current at `update` (OpenGL 4.3 compute shaders
+/// on a hardware renderer, else CPU threads; `PLUMO_COMPUTE=cpu|gl|auto` chooses). On the GL device they
+/// run in the host's context and leave its program and storage-buffer bindings changed, so bind your own
+/// state after `update`. The fur may outlive that context (its GL names then went with it).
 ///
 /// The fur runs on the library's engine layer, out of sight: made while no engine application runs, a
 /// `HostedFur` keeps a headless one of its own, whose clock its `update` advances; further ones share it
@@ -124,6 +173,17 @@ public:
     /// The triangles to draw, three indices into `vertices()` each; triangles culled this frame are
     /// degenerate. Empty when the whole fur is culled (beyond the culling distance).
     std::span<const std::uint32_t> indices() const;
+
+    /// The fur cards of the last `update` as GL buffer objects of the GL context current now, which must be
+    /// the same at every call (the buffers are made in it at the first call). What the GL compute device
+    /// wrote last is copied GPU to GPU, never through the CPU; what a kernel of the CPU device wrote (every
+    /// kernel on the CPU device, and on the GL device a kernel without a GL source) is uploaded here, at most
+    /// once per `update`. The buffer names stay the same for this object's life; the contents and the index
+    /// count change with every `update`, so call it after each one. Uses the `GL_COPY_READ_BUFFER` and
+    /// `GL_COPY_WRITE_BUFFER` targets (left unbound). Without a current context, in another context, or
+    /// before the fur mesh exists: no attributes and nothing to draw (the first two logged). Destroyed with
+    /// that context current, this object deletes the buffers; destroyed after it, they went with the context.
+    HostGlBuffers glBuffers();
 
     /// The pipeline this object drives, for what the host API above does not cover.
     FurPipeline& pipeline();

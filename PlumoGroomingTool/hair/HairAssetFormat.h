@@ -24,7 +24,7 @@ struct HairSource {
 };
 
 /// The file form of a curve-hair asset: a CBOR document of type "PlumoHairAsset" holding every persisted
-/// field, the points as packed 48-byte GPU records (a little-endian byte string).
+/// field, the points as packed 48-byte kernel records (a little-endian byte string).
 class HairAssetFormat {
 public:
     /// Document type of the file.

@@ -6,7 +6,7 @@
 
 namespace PlumoGroomingTool {
 
-/// One point of a curve-hair strand as the asset stores it; copied one to one to and from its GPU record
+/// One point of a curve-hair strand as the asset stores it; copied one to one to and from its kernel record
 /// `HairStrandPointStruct` (whose fields say what each value means).
 struct HairStrandPoint {
     /// Barycentric weights on the source triangle (skinned) or the object-space position (unskinned).
@@ -20,7 +20,7 @@ struct HairStrandPoint {
     /// Texture coordinate.
     glm::vec2 uv{0.0f};
 
-    /// The GPU record with the same values.
+    /// The kernel record with the same values.
     HairStrandPointStruct convertToStruct() const;
     /// The point with the values of `record`.
     static HairStrandPoint convertToSObject(const HairStrandPointStruct& record);

@@ -6,7 +6,7 @@
 
 namespace PlumoGroomingTool {
 
-/// The GPU record of one curve-hair point ("hairStrandPoints"): 48 bytes, little-endian, no gaps. The same
+/// The kernel record of one curve-hair point ("hairStrandPoints"): 48 bytes, little-endian, no gaps. The same
 /// fields in the same order as `HairStrandPoint`.
 struct HairStrandPointStruct {
     /// Skinned: barycentric weights on the source triangle. Unskinned: the point's object-space position.

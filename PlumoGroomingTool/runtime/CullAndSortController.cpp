@@ -151,15 +151,16 @@ void CullAndSortController::setupLod(const engine::Camera& mainCamera, const Fur
         return;
     }
     const float distance = glm::distance(mainCamera.transform().position(), objectPosition);
-    if (distance > furContainer.culledDistance) {
+    // The asset's distances hold for a model of the reference size: they grow and shrink with the model.
+    if (distance > furContainer.culledDistance * distanceScale) {
         IsCulled = true;
         return;
     }
     if (furContainer.furLods.size() < 3) {
         return;
     }
-    const float d1 = furContainer.furLods[1].startDistance;
-    const float d2 = furContainer.furLods[2].startDistance;
+    const float d1 = furContainer.furLods[1].startDistance * distanceScale;
+    const float d2 = furContainer.furLods[2].startDistance * distanceScale;
     if (distance > d2 && currentLodIndex != 2) {
         setLodIndex(2, furContainer);
     } else if (distance > d1 && distance < d2 && currentLodIndex != 1) {

@@ -81,6 +81,11 @@ public:
     engine::ComputeBuffer RenderMeshArguments;
     /// The owning renderer's settings.
     std::shared_ptr<FurRendererSettings> settings;
+    /// The model's size over the size the asset's start and culling distances are stated for
+    /// (`FurLodProperties::kReferenceModelSize`). The distances are multiplied by it before the camera
+    /// distance is compared with them, so the levels switch at the same share of the model's size in any
+    /// units. The fur pipeline sets it every frame.
+    float distanceScale = 1.0f;
     /// The whole fur was beyond the culling distance at the last update.
     bool IsCulled = false;
     /// Culling, sort and readback times of the last update (the other stages stay zero).
@@ -90,8 +95,9 @@ public:
     /// the settings ask for.
     void update(const engine::Camera* mainCamera, const FurContainer& furContainer,
                 const glm::vec3& objectPosition);
-    /// Whole-fur culling and level selection by the distance from the camera to `objectPosition`. A distance
-    /// exactly at a level's start distance keeps the current level.
+    /// Whole-fur culling and level selection by the distance from the camera to `objectPosition`, against
+    /// the asset's distances times `distanceScale`. A distance exactly at a level's start distance keeps the
+    /// current level.
     void setupLod(const engine::Camera& mainCamera, const FurContainer& furContainer,
                   const glm::vec3& objectPosition);
     /// Makes `index` the current level: its strand thinning, and in the level-only mode a new index buffer.

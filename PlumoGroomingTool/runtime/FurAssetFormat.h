@@ -14,7 +14,7 @@ namespace PlumoGroomingTool {
 class FurContainer;
 
 /// The file form of a fur asset: a CBOR document of type "PlumoFurAsset" holding every persisted field, with
-/// the strands and clump guides of each layer as packed 228-byte GPU records (little-endian byte strings).
+/// the strands and clump guides of each layer as packed 228-byte kernel records (little-endian byte strings).
 class FurAssetFormat {
 public:
     /// Type name of the document ("PlumoFurAsset").

@@ -20,8 +20,8 @@ class Mesh;
 namespace PlumoGroomingTool {
 
 /// A fur asset: strand layers, level-of-detail rows and a culling distance, shared by reference between the
-/// fur renderers that draw it and the authoring tool that edits it. At run time it turns its layers into GPU
-/// buffers and builds the fur mesh's index list.
+/// fur renderers that draw it and the authoring tool that edits it. At run time it turns its layers into
+/// compute buffers and builds the fur mesh's index list.
 class FurContainer {
 public:
     /// A new asset with a fresh random `id`, no layers and no level-of-detail rows.
@@ -35,7 +35,8 @@ public:
     std::vector<std::shared_ptr<HairStrandLayer>> layerStrandsList;
     /// The level-of-detail rows (made by `initLods`).
     std::vector<FurLodProperties> furLods;
-    /// Camera distance beyond which the whole fur is culled.
+    /// Camera distance beyond which the whole fur is culled, on a model of
+    /// `FurLodProperties::kReferenceModelSize` (scaled with the model like the level start distances).
     float culledDistance = 1000.0f;
     /// Raised to make every listening renderer rebuild.
     engine::Event<> recreateAll;
@@ -44,12 +45,12 @@ public:
     /// Stored scale of the asset; not read at run time.
     float worldScale = 1.0f;
 
-    /// GPU buffers and the index list must be rebuilt at the next `update()`.
+    /// Compute buffers and the index list must be rebuilt at the next `update()`.
     bool NeedsUpdate = false;
     /// The fur mesh index list built by `initLodTriangleIndices`.
     std::vector<int> TriangleIndexArray;
 
-    /// When `NeedsUpdate` is set: rebuilds every GPU buffer and the index list.
+    /// When `NeedsUpdate` is set: rebuilds every compute buffer and the index list.
     void update();
     /// Recreates the strand buffer of every layer.
     void recreateHairStrandsBuffers();

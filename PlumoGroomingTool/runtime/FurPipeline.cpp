@@ -6,6 +6,7 @@
 #include "PlumoGroomingTool/runtime/Extensions.h"
 #include "PlumoGroomingTool/runtime/FurAssetFormat.h"
 #include "PlumoGroomingTool/runtime/FurContainer.h"
+#include "PlumoGroomingTool/runtime/FurLodProperties.h"
 #include "PlumoGroomingTool/runtime/MeshBaker.h"
 #include "PlumoGroomingTool/runtime/RendererResources.h"
 #include "PlumoGroomingTool/runtime/ShaderID.h"
@@ -192,6 +193,7 @@ void FurPipeline::updateCulling(const engine::Camera* camera) {
     }
     // The other distance-field colliders push vertices without moving their cards' bounds.
     cullAndSortController->setCardCulling(!pushedByOtherSDFColliders());
+    cullAndSortController->distanceScale = modelSize(*source_) / FurLodProperties::kReferenceModelSize;
     cullAndSortController->update(camera, *furContainer, meshBaker->getObjectPosition());
     const FurStageTimes& culling = cullAndSortController->lastStageTimes;
     lastStageTimes.culling = culling.culling;

@@ -132,7 +132,8 @@ public:
     /// The kernels of one frame: bake, distance field, clumps, strands per layer with their simulation
     /// steps, and the distance-field colliders. The caller checks that the fur is ready and not culled.
     void updateFur(const FurFrame& frame);
-    /// Culling, level of detail and sorting for `camera`; stage times into `lastStageTimes`.
+    /// Culling, level of detail and sorting for `camera`, at distances scaled by the source's world size
+    /// (`modelSize` over `FurLodProperties::kReferenceModelSize`); stage times into `lastStageTimes`.
     void updateCulling(const engine::Camera* camera);
     /// Per-frame values of the fur compute shader and the simulation's wind and colliders.
     void passCommonValuesToCs(bool createMeshPass);

@@ -44,7 +44,7 @@ public:
     /// RGBA colour override.
     glm::vec4 overrideColor{0.0f};
 
-    /// The GPU record: every field copied, the scale placed on the matrix diagonal.
+    /// The kernel record: every field copied, the scale placed on the matrix diagonal.
     HairStrandStruct convertToStruct() const;
     /// "bend: …, scaleMatrix: …, …, windContribution: …" (the placement fields with their values).
     std::string ToString() const;

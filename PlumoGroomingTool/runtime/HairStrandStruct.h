@@ -12,8 +12,8 @@ namespace PlumoGroomingTool {
 
 class HairStrand;
 
-/// The GPU record of one strand or clump guide: 228 bytes, little-endian, no gaps. Matrices are column-major
-/// (element (row r, column c) is float 4c + r).
+/// The kernel record of one strand or clump guide: 228 bytes, little-endian, no gaps. Matrices are
+/// column-major (element (row r, column c) is float 4c + r).
 struct HairStrandStruct {
     /// `HairStrand::bend`.
     glm::vec4 bend;

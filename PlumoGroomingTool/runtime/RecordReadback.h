@@ -16,7 +16,7 @@
 
 namespace PlumoGroomingTool {
 
-/// Reads a buffer of GPU records back into an array of objects without stalling the frame.
+/// Reads a buffer of kernel records back into an array of objects without stalling the frame.
 ///
 /// The readback completes on the main thread at a later frame. Its records are copied into a long-lived
 /// array, and a worker thread started for it converts them in order and publishes the new array with one

@@ -16,7 +16,7 @@ class SphereCollider;
 
 namespace PlumoGroomingTool {
 
-/// Packs the sphere and capsule colliders listed on a fur or curve-hair renderer into a GPU buffer of
+/// Packs the sphere and capsule colliders listed on a fur or curve-hair renderer into a compute buffer of
 /// `ColliderStruct` records (spheres first, then capsules, each in list order) and hands it to the
 /// simulation kernel. The renderer owns the buffer and the record array; these functions only fill them.
 class ColliderHelper {

@@ -22,8 +22,8 @@ namespace PlumoGroomingTool {
 class MeshBaker;
 class VerletSimulationSettings;
 
-/// A signed distance field of a baked mesh on a regular grid around its renderer's world bounds, built on
-/// the GPU by the compute shader "SDFColliderCompute" (a private copy), and the kernel that pushes simulated
+/// A signed distance field of a baked mesh on a regular grid around its renderer's world bounds, built by
+/// the compute shader "SDFColliderCompute" (a private copy), and the kernel that pushes simulated
 /// nodes out of it. Used for the fur's own source mesh (handed to the simulation kernel) and by every
 /// `SDFCollider`.
 ///

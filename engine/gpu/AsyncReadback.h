@@ -6,7 +6,7 @@
 
 namespace engine {
 
-/// Reads buffers back to the CPU without waiting, like a GPU readback.
+/// Reads buffers back to the CPU without waiting for the device that wrote them.
 ///
 /// The contents are copied when the request is made, so the data show every write issued before it and none
 /// after; a buffer a device wrote last is copied on the device, fenced, and read at completion. The request

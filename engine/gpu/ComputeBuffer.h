@@ -14,7 +14,8 @@
 
 namespace engine {
 
-/// A GPU-visible buffer of `count` elements of `stride` bytes, zero-filled when made.
+/// A buffer the compute kernels read and write, on whichever device runs them, of `count` elements of
+/// `stride` bytes, zero-filled when made.
 ///
 /// Objects are handles: copies refer to the same buffer, and `release()` frees it for every handle (later use
 /// logs an error). A default-constructed handle refers to no buffer. Members are for the main thread; kernels

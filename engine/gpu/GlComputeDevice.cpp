@@ -22,6 +22,14 @@ constexpr std::string_view counterSuffix = "_counter";
 /// The serial number of the device that lives now (0 for none); buffer copies of earlier ones are stale.
 std::uint64_t liveDevice = 0;
 std::uint64_t lastDevice = 0;
+/// The context the live device was made for.
+const void* liveContext = nullptr;
+
+/// True when GL names of `device` can be freed: it is the live device and its context is current (a host
+/// may destroy its context first; the names then went with it).
+bool canFree(std::uint64_t device) {
+    return device == liveDevice && GlComputeDevice::currentContext() == liveContext;
+}
 
 /// A buffer's copy in GL: a storage buffer with the contents and, for an append buffer, one with the counter.
 class GlBuffer final : public DeviceBuffer {
@@ -40,7 +48,7 @@ public:
     }
     ~GlBuffer() override {
         // Names of a device (and context) that is gone cannot be freed any more.
-        if (device_ == liveDevice) {
+        if (canFree(device_)) {
             glDeleteBuffers(1, &data_);
             if (counter_ != 0) {
                 glDeleteBuffers(1, &counter_);
@@ -146,7 +154,7 @@ public:
 
 private:
     void release() {
-        if (device_ == liveDevice && staging_ != 0) {
+        if (canFree(device_) && staging_ != 0) {
             glDeleteSync(fence_);
             glDeleteBuffers(1, &staging_);
         }
@@ -271,15 +279,18 @@ std::unique_ptr<GlComputeDevice> GlComputeDevice::create() {
         return nullptr;
     }
     liveDevice = ++lastDevice;
+    liveContext = context;
     return std::unique_ptr<GlComputeDevice>(new GlComputeDevice(liveDevice));
 }
 
 GlComputeDevice::~GlComputeDevice() {
     if (liveDevice == serial_) {
-        liveDevice = 0;
-        for (auto& [key, program] : programs_) {
-            glDeleteProgram(program.id);
+        if (canFree(serial_)) {
+            for (auto& [key, program] : programs_) {
+                glDeleteProgram(program.id);
+            }
         }
+        liveDevice = 0;
     }
 }
 

@@ -3,9 +3,11 @@
 // `HostedFur`, and draws the model and the fur cards it gets back with its own SDL2 window and OpenGL
 // calls. It renders a few frames and saves the last one, without and with the fur, to two PNG files.
 //
-//   fur-in-your-engine MODEL.gltf|MODEL.glb OUTPUT-FOLDER [--headless]
+//   fur-in-your-engine MODEL.gltf|MODEL.glb OUTPUT-FOLDER [--headless] [--gl-buffers]
 //
-// With --headless (or without a display) it renders to an offscreen surface.
+// With --headless (or without a display) it renders to an offscreen surface. By default it uploads the fur
+// cards' CPU arrays itself; with --gl-buffers it draws from the library's GL buffers, which the compute
+// kernels fill on the GPU when the GL compute device runs them (PLUMO_COMPUTE=gl).
 #include <PlumoGroomingTool/HostedFur.h>
 #include <PlumoGroomingTool/runtime/FurContainer.h>
 #include <SDL2/SDL.h>
@@ -21,6 +23,7 @@
 #include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <initializer_list>
 #include <iostream>
 #include <span>
 #include <stb_image_write.h>
@@ -193,6 +196,23 @@ GLuint uploadTexture(const engine::Texture2D* texture) {
     return id;
 }
 
+/// Points the bound vertex array's attributes at the fur's GL buffers: `locations[i]` reads `wanted[i]`.
+bool bindFurBuffers(const PlumoGroomingTool::HostGlBuffers& buffers,
+                    std::initializer_list<PlumoGroomingTool::FurAttribute> wanted) {
+    GLuint location = 0;
+    for (const PlumoGroomingTool::FurAttribute attribute : wanted) {
+        const PlumoGroomingTool::HostGlAttribute* a = buffers.find(attribute);
+        if (a == nullptr) {
+            return false;
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, a->buffer);
+        glVertexAttribPointer(location++, a->components, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(a->stride),
+                              reinterpret_cast<const void*>(a->offset));
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.indexBuffer);
+    return true;
+}
+
 /// A vertex array over one interleaved buffer: attribute i at `offsets[i]` with `sizes[i]` floats.
 GLuint vertexArray(GLuint& buffer, GLuint& indexBuffer, int stride, std::vector<std::pair<int, int>> layout) {
     GLuint array = 0;
@@ -239,12 +259,20 @@ Character findCharacter(const engine::GltfModel& model) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::cerr << "usage: fur-in-your-engine MODEL.gltf|MODEL.glb OUTPUT-FOLDER [--headless]\n";
+    bool headless = std::getenv("DISPLAY") == nullptr;
+    bool glBuffers = false;
+    bool known = true;
+    for (int i = 3; i < argc; ++i) {
+        const std::string option = argv[i];
+        headless = headless || option == "--headless";
+        glBuffers = glBuffers || option == "--gl-buffers";
+        known = known && (option == "--headless" || option == "--gl-buffers");
+    }
+    if (argc < 3 || !known) {
+        std::cerr
+            << "usage: fur-in-your-engine MODEL.gltf|MODEL.glb OUTPUT-FOLDER [--headless] [--gl-buffers]\n";
         return 2;
     }
-    const bool headless =
-        (argc > 3 && std::string(argv[3]) == "--headless") || std::getenv("DISPLAY") == nullptr;
     const auto model = engine::GltfLoader::load(argv[1]);
     if (!model) {
         std::cerr << "error: " << model.error() << "\n";
@@ -335,6 +363,7 @@ int main(int argc, char** argv) {
                    .nearPlane = radius * 0.05f,
                    .farPlane = radius * 20.0f});
 
+    std::size_t furIndexCount = 0;
     // One frame of the model, with or without its fur, saved to `file` when given.
     const auto draw = [&](bool withFur, const std::string& file) {
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -348,7 +377,7 @@ int main(int argc, char** argv) {
         glBindTexture(GL_TEXTURE_2D, texture);
         for (const auto& [program, array, count] :
              {std::tuple{modelProgram, modelArray, character.indices.size()},
-              std::tuple{furProgram, furArray, withFur ? fur.indices().size() : std::size_t{0}}}) {
+              std::tuple{furProgram, furArray, withFur ? furIndexCount : std::size_t{0}}}) {
             glUseProgram(program);
             glUniformMatrix4fv(glGetUniformLocation(program, "uViewProjection"), 1, GL_FALSE,
                                glm::value_ptr(viewProjection));
@@ -392,11 +421,22 @@ int main(int argc, char** argv) {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * 4), vertices.data(),
                      GL_DYNAMIC_DRAW);
         glBindVertexArray(furArray);
-        glBindBuffer(GL_ARRAY_BUFFER, furBuffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(fur.vertices().size_bytes()),
-                     fur.vertices().data(), GL_DYNAMIC_DRAW);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(fur.indices().size_bytes()),
-                     fur.indices().data(), GL_DYNAMIC_DRAW);
+        if (glBuffers) {
+            // The library's buffers, bound by the attributes' own buffers, strides and offsets.
+            using PlumoGroomingTool::FurAttribute;
+            const PlumoGroomingTool::HostGlBuffers buffers = fur.glBuffers();
+            furIndexCount = bindFurBuffers(buffers, {FurAttribute::Position, FurAttribute::Normal,
+                                                     FurAttribute::StrandUV, FurAttribute::RootUV})
+                                ? buffers.indexCount
+                                : 0;
+        } else {
+            glBindBuffer(GL_ARRAY_BUFFER, furBuffer);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(fur.vertices().size_bytes()),
+                         fur.vertices().data(), GL_DYNAMIC_DRAW);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(fur.indices().size_bytes()),
+                         fur.indices().data(), GL_DYNAMIC_DRAW);
+            furIndexCount = fur.indices().size();
+        }
 
         draw(true, "");
     }

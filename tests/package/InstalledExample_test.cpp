@@ -5,7 +5,9 @@
 #include "support/Process.h"
 #include "support/TestWorld.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <glm/glm.hpp>
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -214,9 +216,22 @@ TEST(InstalledPackage, TheExampleBuildsAgainstItAndDrawsFurBeyondTheModel) {
         << "silhouette " << c.silhouette << " pixels, fur beyond it " << c.beyond;
 }
 
+/// Share of the pixels of `a` and `b` (same size) whose colours differ by more than a tenth in a channel.
+float differingShare(const engine::Texture2D& a, const engine::Texture2D& b) {
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const glm::vec4 d = glm::abs(a.getPixel(x, y) - b.getPixel(x, y));
+            differing += std::max({d.r, d.g, d.b}) > 0.1f ? 1 : 0;
+        }
+    }
+    return static_cast<float>(differing) / static_cast<float>(a.width() * a.height());
+}
+
 /// The second example: an engine of its own hands the library a skinned, animated character and draws the
 /// fur it gets back with plain SDL2 and OpenGL calls, headless. The fur reaches beyond the character's
-/// silhouette and takes its colours from the character's texture.
+/// silhouette and takes its colours from the character's texture. Drawn from the library's GL buffers,
+/// filled by the GL compute device, the frame is the one drawn from the CPU arrays.
 TEST(InstalledPackage, FurInYourEngineDrawsTexturedFurOnASkinnedCharacter) {
     plumo::test::TempDir work;
     const std::string build = (work.path() / "example").string();
@@ -224,11 +239,19 @@ TEST(InstalledPackage, FurInYourEngineDrawsTexturedFurOnASkinnedCharacter) {
 
     const auto model = work.path() / "character.gltf";
     ASSERT_TRUE(engine::AtomicFile::write(model, character().gltf()));
-    ASSERT_TRUE(step("run", runCommand(build + "/fur-in-your-engine",
-                                       {model.string(), work.path().string(), "--headless"})));
-    auto bare = engine::ImageLoader::loadPng(work.path() / "model.png");
-    auto furry = engine::ImageLoader::loadPng(work.path() / "fur.png");
-    ASSERT_TRUE(bare && furry);
+    const auto arrays = work.path() / "arrays";
+    const auto buffers = work.path() / "gl-buffers";
+    std::filesystem::create_directories(arrays);
+    std::filesystem::create_directories(buffers);
+    ASSERT_TRUE(step(
+        "run", runCommand(build + "/fur-in-your-engine", {model.string(), arrays.string(), "--headless"})));
+    ASSERT_TRUE(step("run from the GL buffers",
+                     runCommand("env", {"PLUMO_COMPUTE=gl", build + "/fur-in-your-engine", model.string(),
+                                        buffers.string(), "--headless", "--gl-buffers"})));
+    auto bare = engine::ImageLoader::loadPng(arrays / "model.png");
+    auto furry = engine::ImageLoader::loadPng(arrays / "fur.png");
+    auto fromBuffers = engine::ImageLoader::loadPng(buffers / "fur.png");
+    ASSERT_TRUE(bare && furry && fromBuffers);
     const Coverage c = coverage(*bare.value(), *furry.value());
     ASSERT_GT(c.silhouette, 2000) << "the character itself is drawn";
     EXPECT_GT(c.beyond, c.silhouette / 20)
@@ -247,6 +270,10 @@ TEST(InstalledPackage, FurInYourEngineDrawsTexturedFurOnASkinnedCharacter) {
     }
     EXPECT_GT(red, c.beyond / 10) << "fur of the red top";
     EXPECT_GT(blue, c.beyond / 10) << "fur of the blue bottom";
+
+    ASSERT_EQ(fromBuffers.value()->width(), furry.value()->width());
+    EXPECT_LT(differingShare(*furry.value(), *fromBuffers.value()), 0.02f)
+        << "the fur drawn from the GL buffers is the fur drawn from the arrays";
 }
 
 } // namespace

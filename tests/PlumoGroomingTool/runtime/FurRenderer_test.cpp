@@ -1,5 +1,6 @@
 #include "FurRendererScene.h"
 #include "PlumoGroomingTool/runtime/CullAndSortController.h"
+#include "PlumoGroomingTool/runtime/FurLodProperties.h"
 #include "PlumoGroomingTool/simulation/VerletSimulation.h"
 #include "engine/core/Time.h"
 #include "engine/render/Material.h"
@@ -7,6 +8,7 @@
 #include "engine/render/gl/Graphics.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace PlumoGroomingTool;
@@ -120,7 +122,10 @@ TEST_F(FurRendererPipelineTest, ExtraScaleFollowsTheLevelOfDetailChosenInThePrev
     engine::Camera& camera = addCamera({0.0f, 0.0f, -15.0f});
     auto container = fur({4});
     container->furLods = {{3.0f, 1, 0.0f}, {5.0f, 3, 10.0f}, {7.0f, 8, 20.0f}};
-    FurRenderer& renderer = addFur(addSource(quad()), container);
+    // A quad with the reference diagonal, so the rows' distances are world distances.
+    engine::GameObject& source = addSource(quad());
+    source.transform().setLocalScale(glm::vec3(FurLodProperties::kReferenceModelSize / std::sqrt(2.0f)));
+    FurRenderer& renderer = addFur(source, container);
     runFrames(1); // no level chosen yet: row 0; the culling update then picks level 1
     EXPECT_EQ(renderer.activeLodName, "LOD 3"); // read before that update
     runFrames(1);

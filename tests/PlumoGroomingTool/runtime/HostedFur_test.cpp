@@ -1,10 +1,15 @@
 #include "PlumoGroomingTool/HostedFur.h"
+#include "PlumoGroomingTool/runtime/CullAndSortController.h"
 #include "PlumoGroomingTool/runtime/FurContainer.h"
+#include "PlumoGroomingTool/runtime/FurPipeline.h"
 #include "PlumoGroomingTool/runtime/HairStrandLayer.h"
 #include "engine/core/Log.h"
+#include "support/ComputeDevices.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <epoxy/gl.h>
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -83,7 +88,6 @@ std::vector<MeshBufferData> defaultMotion(const Ball& ball, float radius,
                                           int frames) {
     HostedFur fur(ball.mesh(), asset);
     fur.settings().windProperties.windStrength *= windFactor;
-    fur.settings().enableLod = false; // the asset's level-of-detail distances are in world units
     fur.setCamera(cameraAt(radius * 4.0f));
     for (int frame = 0; frame < frames; ++frame) {
         fur.update(1.0f / 30.0f);
@@ -240,6 +244,149 @@ TEST(HostedFur, TheWholeFurBeyondTheCullingDistanceIsNotDrawn) {
     fur.setCamera(cameraAt(asset->culledDistance * 2.0f + 10.0f));
     fur.update(1.0f / 60.0f);
     EXPECT_TRUE(fur.indices().empty());
+}
+
+TEST(HostedFur, LevelsOfDetailSwitchAtTheSameShareOfTheModelsSize) {
+    // Camera distances in bounding-box diagonals of the model: the asset's levels start at 5 and 10 of them
+    // (10 and 20 on a model of the reference size 2), and the fur is culled beyond 500.
+    struct Step {
+        float distance;
+        std::string_view level;
+    };
+    const Step steps[] = {{2.5f, "LOD 1"},    {7.5f, "LOD 2"}, {12.5f, "LOD 3"},
+                          {750.0f, "Culled"}, {7.5f, "LOD 2"}, {2.5f, "LOD 1"}};
+    struct Model {
+        float meshUnits; // the mesh's own size: a centimetre model has 0.01
+        float placement; // the scale it is placed at
+    };
+    for (const Model model :
+         {Model{1.0f, 1.0f}, Model{0.01f, 1.0f}, Model{1.0f, 0.01f}, Model{100.0f, 1.0f}}) {
+        const Ball ball(0.5f * model.meshUnits);
+        HostedFur fur(ball.mesh(), HostedFur::coverMesh(ball.mesh(), 100));
+        fur.setPlacement(glm::scale(glm::mat4(1.0f), glm::vec3(model.placement)));
+        const float diagonal = std::sqrt(3.0f) * model.meshUnits * model.placement;
+        for (const Step& step : steps) {
+            fur.setCamera(cameraAt(step.distance * diagonal));
+            fur.update(1.0f / 60.0f);
+            ASSERT_NE(fur.pipeline().cullAndSortController, nullptr);
+            EXPECT_EQ(fur.pipeline().cullAndSortController->getCurrentLodName(), step.level)
+                << "mesh units " << model.meshUnits << ", placed at " << model.placement << ", "
+                << step.distance << " diagonals away";
+            EXPECT_EQ(fur.indices().empty(), step.level == "Culled");
+        }
+    }
+}
+
+/// A headless GL context and the compute device of the parameter in it.
+class HostedFurGlBuffers : public ::testing::TestWithParam<engine::ComputeDeviceChoice> {
+protected:
+    void SetUp() override {
+        std::string why;
+        surface_ = plumo::test::openComputeContext(why);
+        if (!surface_) {
+            GTEST_SKIP() << "No GL context: " << why;
+        }
+        engine::ComputeDevices::choose(GetParam());
+        ASSERT_EQ(engine::ComputeDevices::activeName(), engine::ComputeDevices::name(GetParam()));
+    }
+    void TearDown() override {
+        engine::ComputeDevices::clearChoice();
+        surface_.reset();
+    }
+
+private:
+    std::unique_ptr<engine::HeadlessSurface> surface_;
+};
+
+template <class T>
+std::vector<T> glContents(unsigned buffer, std::size_t count) {
+    std::vector<T> contents(count);
+    glBindBuffer(GL_COPY_READ_BUFFER, buffer);
+    glGetBufferSubData(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(count * sizeof(T)), contents.data());
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    return contents;
+}
+
+TEST_P(HostedFurGlBuffers, HoldWhatTheArraysHoldFrameAfterFrame) {
+    const Ball ball(0.5f);
+    const auto asset = HostedFur::coverMesh(ball.mesh(), 300);
+    for (const bool sorted : {false, true}) {
+        HostedFur fur(ball.mesh(), asset);
+        fur.settings().isAlphaSortingEnabled = sorted;
+        fur.settings().isFrustumCullingEnabled = true;
+        fur.settings().windProperties.windStrength = 2.0f; // every frame differs
+        fur.setCamera(cameraAt(3.0f));
+        HostGlBuffers first;
+        for (int frame = 0; frame < 4; ++frame) {
+            fur.update(1.0f / 30.0f);
+            // Before the arrays: on the GL device the kernels' output goes straight to the host's buffers.
+            const HostGlBuffers gl = fur.glBuffers();
+            ASSERT_EQ(gl.attributes.size(), 8u);
+            const HostGlAttribute* position = gl.find(FurAttribute::Position);
+            ASSERT_NE(position, nullptr);
+            ASSERT_EQ(gl.indexCount, fur.indices().size()) << "sorted " << sorted << ", frame " << frame;
+            ASSERT_GT(gl.indexCount, 0u);
+
+            const auto vertices = glContents<MeshBufferData>(position->buffer, fur.vertices().size());
+            EXPECT_EQ(std::memcmp(vertices.data(), fur.vertices().data(), fur.vertices().size_bytes()), 0)
+                << "sorted " << sorted << ", frame " << frame;
+            const auto indices = glContents<std::uint32_t>(gl.indexBuffer, gl.indexCount);
+            EXPECT_TRUE(std::ranges::equal(indices, fur.indices()))
+                << "sorted " << sorted << ", frame " << frame;
+            if (frame == 0) {
+                first = gl;
+            } else {
+                EXPECT_EQ(gl.indexBuffer, first.indexBuffer) << "the same buffers, refilled";
+                EXPECT_EQ(position->buffer, first.find(FurAttribute::Position)->buffer);
+            }
+        }
+    }
+}
+
+TEST_P(HostedFurGlBuffers, NameEveryAttributeWhereItsRecordFieldIs) {
+    const Ball ball(0.5f);
+    HostedFur fur(ball.mesh(), HostedFur::coverMesh(ball.mesh(), 50));
+    fur.setCamera(cameraAt(3.0f));
+    fur.update(1.0f / 30.0f);
+    const HostGlBuffers gl = fur.glBuffers();
+    struct Field {
+        FurAttribute attribute;
+        std::size_t offset;
+        int components;
+    };
+    const Field fields[] = {
+        {FurAttribute::Position, offsetof(MeshBufferData, vertices), 3},
+        {FurAttribute::Normal, offsetof(MeshBufferData, normals), 3},
+        {FurAttribute::Tangent, offsetof(MeshBufferData, tangents), 4},
+        {FurAttribute::Color, offsetof(MeshBufferData, colors), 4},
+        {FurAttribute::StrandUV, offsetof(MeshBufferData, uv1), 2},
+        {FurAttribute::CardUV, offsetof(MeshBufferData, uv2), 2},
+        {FurAttribute::RootUV, offsetof(MeshBufferData, uv3), 2},
+        {FurAttribute::Motion, offsetof(MeshBufferData, uv4), 2},
+    };
+    for (const Field& field : fields) {
+        const HostGlAttribute* a = gl.find(field.attribute);
+        ASSERT_NE(a, nullptr) << static_cast<int>(field.attribute);
+        EXPECT_NE(a->buffer, 0u);
+        EXPECT_EQ(a->stride, sizeof(MeshBufferData));
+        EXPECT_EQ(a->offset, field.offset) << static_cast<int>(field.attribute);
+        EXPECT_EQ(a->components, field.components) << static_cast<int>(field.attribute);
+    }
+}
+
+PLUMO_ON_EACH_DEVICE(HostedFurGlBuffers);
+
+TEST(HostedFur, GlBuffersNeedACurrentContext) {
+    const Ball ball(0.5f);
+    HostedFur fur(ball.mesh(), HostedFur::coverMesh(ball.mesh(), 50));
+    fur.setCamera(cameraAt(3.0f));
+    fur.update(1.0f / 30.0f);
+    engine::LogCapture log;
+    const HostGlBuffers gl = fur.glBuffers();
+    EXPECT_TRUE(gl.attributes.empty());
+    EXPECT_EQ(gl.indexCount, 0u);
+    EXPECT_TRUE(log.contains(engine::LogLevel::Error, "HostedFur::glBuffers: no GL context is current."));
+    EXPECT_FALSE(fur.indices().empty()) << "the arrays are still there";
 }
 
 } // namespace
