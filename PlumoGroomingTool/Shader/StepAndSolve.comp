@@ -128,10 +128,8 @@ void push(inout vec3 p, inout vec3 q, vec3 offset, vec3 normal) {
     q = p - velocity;
 }
 
-// VerletStrandSolver::collide for node `n`.
-void collide(uint n) {
-    vec3 p = nodes[n].position;
-    vec3 q = nodes[n].previousPosition;
+// VerletStrandSolver::collide for a node at `p`, one step earlier at `q`.
+void collide(inout vec3 p, inout vec3 q) {
     const float margin = collisionMargin;
 #ifdef HAS_COLLIDERS
     const int count = min(max(CollidersCount, 0), colliders.length());
@@ -163,8 +161,6 @@ void collide(uint n) {
         }
     }
 #endif
-    nodes[n].position = p;
-    nodes[n].previousPosition = q;
 }
 
 // Tangent, normal and the direction across the card of every node of the strand from node `first`, and its
@@ -218,6 +214,45 @@ void layCards(uint first, uint count, uint strideWords) {
     }
 }
 
+// The strand being stepped: node i's position, previous position, rest segment (from node i − 1), rest
+// length and shape pull share. Strands of up to MAX_POINTS nodes are held in registers; with "LONG_STRANDS"
+// (longer ones) the step works on the node buffer itself.
+const uint MAX_POINTS = 32u; // VerletProperty::MAX_REGISTER_STRAND_POINTS
+uint strandBase;
+#ifdef LONG_STRANDS
+#define POSITION(i) nodes[strandBase + (i)].position
+#define PREVIOUS(i) nodes[strandBase + (i)].previousPosition
+#define SEGMENT(i) (rest[strandBase + (i)].position - rest[strandBase + (i) - 1u].position)
+#define REST_LENGTH(i) nodes[strandBase + (i)].restLength
+#define SHARE(i) shareOf(nodes[strandBase + (i)].strandPosition, nodes[strandBase + (i)].restLength)
+#else
+vec3 positions[MAX_POINTS];
+vec3 previous[MAX_POINTS];
+vec3 segments[MAX_POINTS];
+float restLengths[MAX_POINTS];
+float shares[MAX_POINTS];
+#define POSITION(i) positions[i]
+#define PREVIOUS(i) previous[i]
+#define SEGMENT(i) segments[i]
+#define REST_LENGTH(i) restLengths[i]
+#define SHARE(i) shares[i]
+#endif
+
+// The share of the way to its rest shape a node moves per iteration.
+float shareOf(float strandPosition, float restLength) {
+    const float stiffness = max(mixFloat(shapeConstraintRoot, shapeConstraintTip, strandPosition), 0.0);
+    const float pull = restLength > 0.0 ? stiffness * deltaTime * stepSize / restLength : 0.0;
+    return pull / (1.0 + pull);
+}
+
+void collideNode(uint i) {
+    vec3 p = POSITION(i);
+    vec3 q = PREVIOUS(i);
+    collide(p, q);
+    POSITION(i) = p;
+    PREVIOUS(i) = q;
+}
+
 float restLengthOf(uint first, uint i) {
     return i > 0u ? distance(rest[first + i].position, rest[first + i - 1u].position) : 0.0;
 }
@@ -225,6 +260,7 @@ float restLengthOf(uint first, uint i) {
 // VerletStrandSolver::solve for the strand of `count` nodes from node `first`; its first `held`
 // nodes (the root and the nodes fixed after it) stay at rest.
 void solveStrand(uint first, uint count, uint held) {
+    strandBase = first;
     const float tipIndex = count > 1u ? float(count - 1u) : 1.0;
     const vec3 strandWind = windForce(rest[first].position);
     for (uint i = 0u; i < count; ++i) {
@@ -243,50 +279,55 @@ void solveStrand(uint first, uint count, uint held) {
             node.position += velocity + (_Gravity + strandWind * rest[n].windWeight) * deltaTime;
         }
         nodes[n] = node;
+#ifndef LONG_STRANDS
+        positions[i] = node.position;
+        previous[i] = node.previousPosition;
+        segments[i] = i > 0u ? rest[n].position - rest[n - 1u].position : vec3(0.0);
+        restLengths[i] = node.restLength;
+        shares[i] = shareOf(node.strandPosition, node.restLength);
+#endif
     }
     for (int iteration = 0; iteration < solverIterations; ++iteration) {
         for (uint i = held; i < count; ++i) {
-            const uint n = first + i;
-            const float stiffness =
-                max(mixFloat(shapeConstraintRoot, shapeConstraintTip, nodes[n].strandPosition), 0.0);
-            const float restLength = nodes[n].restLength;
-            const float pull = restLength > 0.0 ? stiffness * deltaTime * stepSize / restLength : 0.0;
-            const vec3 target = nodes[n - 1u].position + (rest[n].position - rest[n - 1u].position);
-            const vec3 p = nodes[n].position;
-            nodes[n].position = p + (target - p) * (pull / (1.0 + pull));
+            const vec3 target = POSITION(i - 1u) + SEGMENT(i);
+            const vec3 p = POSITION(i);
+            POSITION(i) = p + (target - p) * SHARE(i);
         }
         for (uint i = max(held, 1u); i < count; ++i) {
-            const uint n = first + i;
-            const vec3 before = nodes[n - 1u].position;
-            const vec3 p = nodes[n].position;
+            const vec3 before = POSITION(i - 1u);
+            const vec3 p = POSITION(i);
             const vec3 segment = p - before;
             const float segmentLength = sqrt(dot(segment, segment));
-            const float share =
-                segmentLength > 1e-12 ? (segmentLength - nodes[n].restLength) / segmentLength : 0.0;
+            const float share = segmentLength > 1e-12 ? (segmentLength - REST_LENGTH(i)) / segmentLength : 0.0;
             const vec3 correction = segment * share;
             if (i - 1u < held) {
-                nodes[n].position = p - correction;
+                POSITION(i) = p - correction;
             } else {
                 const vec3 halfCorrection = correction * 0.5;
-                nodes[n - 1u].position = before + halfCorrection;
-                nodes[n].position = p - halfCorrection;
+                POSITION(i - 1u) = before + halfCorrection;
+                POSITION(i) = p - halfCorrection;
             }
         }
         for (uint i = held; i < count; ++i) {
-            collide(first + i);
+            collideNode(i);
         }
     }
     // Exact rest lengths, root to tip, then the colliders once more.
     for (uint i = held; i < count; ++i) {
-        const uint n = first + i;
-        const vec3 before = nodes[n - 1u].position;
-        const vec3 segment = nodes[n].position - before;
+        const vec3 before = POSITION(i - 1u);
+        const vec3 segment = POSITION(i) - before;
         const float segmentLength = sqrt(dot(segment, segment));
         if (segmentLength > 1e-12) {
-            nodes[n].position = before + segment * (nodes[n].restLength / segmentLength);
+            POSITION(i) = before + segment * (REST_LENGTH(i) / segmentLength);
         }
-        collide(n);
+        collideNode(i);
     }
+#ifndef LONG_STRANDS
+    for (uint i = held; i < count; ++i) {
+        nodes[first + i].position = positions[i];
+        nodes[first + i].previousPosition = previous[i];
+    }
+#endif
 }
 
 // VerletStrandSolver::follow for the strand from node `first` behind its stepped guide from node `guide`.
@@ -304,7 +345,11 @@ void followGuide(uint guide, uint first, uint count, uint held) {
         nodes[n] = node;
     }
     for (uint i = held; i < count; ++i) {
-        collide(first + i);
+        vec3 p = nodes[first + i].position;
+        vec3 q = nodes[first + i].previousPosition;
+        collide(p, q);
+        nodes[first + i].position = p;
+        nodes[first + i].previousPosition = q;
     }
 }
 
@@ -332,6 +377,11 @@ void main() {
     if (guide >= guides || first + points > nodeCount) {
         return;
     }
+#ifndef LONG_STRANDS
+    if (points > MAX_POINTS) {
+        return; // needs "LONG_STRANDS"
+    }
+#endif
     const uint held = min(points, uint(1 + max(numberOfFixedNodesInStrand, 0)));
     solveStrand(first, points, held);
     layCards(first, points, strideWords);

@@ -115,6 +115,8 @@ void VerletSimulation::stepRelaxAndCollision(int strandsCount, int strandNodesCo
     compute->setKeyword(VerletProperty::COLLIDE_WITH_SOURCE_MESH,
                         simulationSettings.isVerletColliderEnabled());
     compute->setKeyword(VerletProperty::USE_FORWARD_COLLISION, simulationSettings.useForwardCollision);
+    compute->setKeyword(VerletProperty::LONG_STRANDS,
+                        strandNodesCount > VerletProperty::MAX_REGISTER_STRAND_POINTS);
     compute->dispatch(verletKernel, CSThread::toCsGroups(std::max(strandsCount, 0) * threadsPerStrand), 1, 1);
 }
 

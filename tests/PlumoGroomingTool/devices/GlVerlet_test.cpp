@@ -158,11 +158,13 @@ TEST_F(GlVerlet, TheStepMatchesTheReference) {
         bool collide; // colliders and the field
         bool distortion;
         float normalPercent;
+        bool longStrands = false; // the GL source steps in the node buffer instead of in registers
     };
     const Variant variants[] = {
         {"every strand", 1, 0, false, false, true, true, 0.3f},
         {"guides of 3, forward collision, moved field", 3, 1, true, true, true, true, 1.0f},
         {"no collisions, no distortion texture", 1, 0, false, false, false, false, 0.0f},
+        {"guides of 3 stepped in the node buffer", 3, 1, true, true, true, true, 0.5f, true},
     };
     for (const Variant& v : variants) {
         expectSameOnBothDevices(v.name, 3e-4f, [&] {
@@ -243,6 +245,7 @@ TEST_F(GlVerlet, TheStepMatchesTheReference) {
             }
             s->setFloat(SDFColliderProperty::COLLISION_MARGIN, 0.01f);
             s->setKeyword(VerletProperty::USE_FORWARD_COLLISION, v.forward);
+            s->setKeyword(VerletProperty::LONG_STRANDS, v.longStrands);
             if (v.collide) {
                 ColliderHelper::setSphereAndCapsuleColliders(*s, kernel, static_cast<int>(colliders.size()),
                                                              colliderBuffer);
