@@ -16,7 +16,7 @@ const uint SURFACE_WORDS = 10u; // position, normal, tangent
 void main() {
     // A stride or a grid the C++ class refuses fails its dispatch: nothing is written.
     const int stride = furMeshBufferStride;
-    if (stride <= 0 || stride % 4 != 0 || uint(stride) < SURFACE_WORDS * 4u || fieldState() != FIELD_READY) {
+    if (stride <= 0 || stride % 4 != 0 || uint(stride) < SURFACE_WORDS * 4u || fieldPrepare() != FIELD_READY) {
         return;
     }
     const uint i = gl_GlobalInvocationID.x;

@@ -81,12 +81,22 @@ vec3 fieldGradient(vec3 u) {
                 fieldSample(u + vec3(0.0, 0.0, 0.5)) - fieldSample(u - vec3(0.0, 0.0, 0.5)));
 }
 
-bool fieldMoved() { return g_FieldFromWorld[3][3] != 0.0 && g_FieldFromWorld != mat4(1.0); }
+// Whether the mesh moved since the build, and field to world space for directions: `fieldPrepare` sets them
+// once per invocation.
+bool fieldMoved = false;
+mat3 worldFromField = mat3(1.0);
+
+// The field's state (`fieldState`), with the motion worked out for `fieldPushOut`.
+int fieldPrepare() {
+    fieldMoved = g_FieldFromWorld[3][3] != 0.0 && g_FieldFromWorld != mat4(1.0);
+    worldFromField = fieldMoved ? inverse(mat3(g_FieldFromWorld)) : mat3(1.0);
+    return fieldState();
+}
 
 // The move that brings the world `worldPosition` to at least `margin` from the surface (zero when it is that
-// far out already or outside the grid).
+// far out already or outside the grid). Needs `fieldPrepare`.
 vec3 fieldPushOut(vec3 worldPosition, float margin) {
-    const bool moved = fieldMoved();
+    const bool moved = fieldMoved;
     const vec3 start = moved ? (g_FieldFromWorld * vec4(worldPosition, 1.0)).xyz : worldPosition;
     vec3 p = start;
     for (int step = 0; step < PUSH_STEPS; ++step) {
@@ -106,5 +116,5 @@ vec3 fieldPushOut(vec3 worldPosition, float margin) {
         const vec3 outward = slopeLength > FLAT_GRADIENT ? g / slopeLength : vec3(0.0, 1.0, 0.0);
         p += outward * (margin - d);
     }
-    return moved ? inverse(mat3(g_FieldFromWorld)) * (p - start) : p - start;
+    return moved ? worldFromField * (p - start) : p - start;
 }

@@ -19,6 +19,7 @@ uniform int CollidersCount;
 #endif
 #ifdef COLLIDE_WITH_SOURCE_MESH
 #include "SignedDistanceFieldSampler.glsl"
+bool fieldReady = false;
 #endif
 
 uniform int furMeshBufferStride;
@@ -154,7 +155,7 @@ void collide(inout vec3 p, inout vec3 q) {
     }
 #endif
 #ifdef COLLIDE_WITH_SOURCE_MESH
-    if (fieldState() == FIELD_READY) {
+    if (fieldReady) {
         const vec3 offset = fieldPushOut(p, margin);
         if (offset != vec3(0.0)) {
             push(p, q, offset, offset * (1.0 / sqrt(dot(offset, offset))));
@@ -360,9 +361,11 @@ void main() {
         return;
     }
 #ifdef COLLIDE_WITH_SOURCE_MESH
-    if (fieldState() == FIELD_TOO_BIG) {
+    const int field = fieldPrepare();
+    if (field == FIELD_TOO_BIG) {
         return;
     }
+    fieldReady = field == FIELD_READY;
 #endif
     const uint strideWords = uint(stride) / 4u;
     const uint nodeCount = min(min(uint(max(verletNodesCount, 0)), uint(nodes.length())),
