@@ -267,7 +267,7 @@ TEST_F(GlVerlet, TheFieldPushMatchesTheReference) {
     for (const bool forward : {false, true}) {
         for (const bool moved : {false, true}) {
             const std::string name = fmt::format("forward {}, moved {}", forward, moved);
-            expectSameOnBothDevices(name, 1e-5f, [&] {
+            expectSameOnBothDevices(name, 1e-6f, [&] {
                 std::mt19937 random(5);
                 const auto uniform = [&](float low, float high) {
                     return std::uniform_real_distribution<float>(low, high)(random);
