@@ -360,13 +360,6 @@ void main() {
     if (stride <= 0 || stride % 4 != 0 || uint(stride) < SURFACE_WORDS * 4u) {
         return;
     }
-#ifdef COLLIDE_WITH_SOURCE_MESH
-    const int field = fieldPrepare();
-    if (field == FIELD_TOO_BIG) {
-        return;
-    }
-    fieldReady = field == FIELD_READY;
-#endif
     const uint strideWords = uint(stride) / 4u;
     const uint nodeCount = min(min(uint(max(verletNodesCount, 0)), uint(nodes.length())),
                                min(uint(rest.length()), uint(furWords.length()) / strideWords / 2u));
@@ -384,6 +377,14 @@ void main() {
     if (points > MAX_POINTS) {
         return; // needs "LONG_STRANDS"
     }
+#endif
+#ifdef COLLIDE_WITH_SOURCE_MESH
+    // A grid the C++ class refuses fails its dispatch too.
+    const int field = fieldPrepare();
+    if (field == FIELD_TOO_BIG) {
+        return;
+    }
+    fieldReady = field == FIELD_READY;
 #endif
     const uint held = min(points, uint(1 + max(numberOfFixedNodesInStrand, 0)));
     solveStrand(first, points, held);
