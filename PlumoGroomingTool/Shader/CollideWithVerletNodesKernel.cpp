@@ -28,7 +28,7 @@ void CollideWithVerletNodesKernel::bind(engine::KernelBindings& bindings) {
 
 void CollideWithVerletNodesKernel::execute(const engine::KernelThread& thread) const {
     const std::size_t i = thread.dispatchThreadId.x;
-    if (i >= count_ || nodes_[i].pinned != 0.0f) {
+    if (!field_.isValid() || i >= count_ || nodes_[i].pinned != 0.0f) {
         return;
     }
     const glm::vec3 push = field_.pushOut(nodes_[i].position, margin_);

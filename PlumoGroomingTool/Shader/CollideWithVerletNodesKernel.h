@@ -14,7 +14,8 @@ namespace PlumoGroomingTool {
 /// "g_SignedDistanceField_read_only" (or inside it) is pushed out to the margin, and its two fur-mesh
 /// vertices in "furMeshBuffer" ("furMeshBufferStride" bytes each) move with it. With
 /// "USE_FORWARD_COLLISION" the node also loses its velocity into the surface. Pinned nodes stay on their
-/// roots. Groups of 1024.
+/// roots; a field of fewer than 2 cells along an axis pushes nothing. Groups of 1024. Its GL source is
+/// "CollideWithVerletNodesKernel.comp".
 class CollideWithVerletNodesKernel : public engine::ComputeKernel {
 public:
     CollideWithVerletNodesKernel();

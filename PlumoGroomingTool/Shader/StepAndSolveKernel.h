@@ -35,6 +35,8 @@ namespace PlumoGroomingTool {
 /// "CollidersCount"; with "COLLIDE_WITH_SOURCE_MESH", the grid, "g_SignedDistanceField_read_only" (when
 /// bound), "g_FieldFromWorld" and "collisionMargin" (the margin of the colliders too);
 /// "USE_FORWARD_COLLISION".
+///
+/// Its GL source, "StepAndSolve.comp", runs one guide strand and its followers per invocation.
 class StepAndSolveKernel : public engine::ComputeKernel {
 public:
     StepAndSolveKernel();

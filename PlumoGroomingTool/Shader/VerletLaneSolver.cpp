@@ -68,7 +68,7 @@ public:
             const SignedDistanceGrid& grid = solver.field->grid();
             field_ = solver.field->values().data();
             origin_ = splat(d_, grid.origin);
-            cellSize_ = hn::Set(d_, grid.cellSize);
+            inverseCellSize_ = hn::Set(d_, 1.0f / grid.cellSize);
             for (int axis = 0; axis < 3; ++axis) {
                 last_[axis] = hn::Set(d_, static_cast<float>(grid.cells(axis) - 1));
                 lastCell_[axis] = hn::Set(di_, grid.cells(axis) - 2);
@@ -276,8 +276,9 @@ private:
     V3 toCell(const V3& position) const {
         const V half = hn::Set(d_, 0.5f);
         const V3 relative = sub(position, origin_);
-        return {hn::Sub(hn::Div(relative.x, cellSize_), half), hn::Sub(hn::Div(relative.y, cellSize_), half),
-                hn::Sub(hn::Div(relative.z, cellSize_), half)};
+        return {hn::Sub(hn::Mul(relative.x, inverseCellSize_), half),
+                hn::Sub(hn::Mul(relative.y, inverseCellSize_), half),
+                hn::Sub(hn::Mul(relative.z, inverseCellSize_), half)};
     }
 
     M inGrid(const V3& u) const {
@@ -303,7 +304,6 @@ private:
         const V fz = hn::Sub(uz, hn::ConvertTo(d_, iz));
         const VI row = hn::Set(di_, rowCells_);
         const VI slice = hn::Set(di_, sliceCells_);
-        const VI one = hn::Set(di_, 1);
         const VI base = hn::Add(ix, hn::Add(hn::Mul(iy, row), hn::Mul(iz, slice)));
         V c[2][2][2]; // [z][y][x]
         for (int z = 0; z < 2; ++z) {
@@ -311,8 +311,7 @@ private:
                 VI at = base;
                 at = y == 1 ? hn::Add(at, row) : at;
                 at = z == 1 ? hn::Add(at, slice) : at;
-                c[z][y][0] = hn::GatherIndex(d_, field_, at);
-                c[z][y][1] = hn::GatherIndex(d_, field_, hn::Add(at, one));
+                gatherPair(at, c[z][y][0], c[z][y][1]);
             }
         }
         const auto lerpX = [&](int y, int z) { return mix(c[z][y][0], c[z][y][1], fx); };
@@ -327,8 +326,31 @@ private:
         return mix(z0, z1, fz);
     }
 
+    /// The cells `at` and `at` + 1 of every lane (neighbours along x, adjacent in the field): one 8-byte load
+    /// per lane instead of two 4-byte ones.
+    void gatherPair(VI at, V& first, V& second) const {
+#if HWY_TARGET == HWY_SCALAR
+        first = hn::GatherIndex(d_, field_, at);
+        second = hn::GatherIndex(d_, field_, hn::Add(at, hn::Set(di_, 1)));
+#else
+        const hn::Repartition<double, D> dw;
+        const hn::RebindToSigned<decltype(dw)> dwi;
+        const hn::Half<DI> dh;
+        const auto* pairs = reinterpret_cast<const double*>(field_);
+        const auto bytes = [&](hn::Vec<decltype(dh)> cells) {
+            return hn::ShiftLeft<2>(hn::PromoteTo(dwi, cells));
+        };
+        const V lo = hn::BitCast(d_, hn::GatherOffset(dw, pairs, bytes(hn::LowerHalf(dh, at))));
+        const V hi = hn::BitCast(d_, hn::GatherOffset(dw, pairs, bytes(hn::UpperHalf(dh, at))));
+        first = hn::ConcatEven(d_, hi, lo);
+        second = hn::ConcatOdd(d_, hi, lo);
+#endif
+    }
+
     /// glm::mix: a × (1 − t) + b × t.
-    V mix(V a, V b, V t) const { return hn::Add(hn::Mul(a, hn::Sub(hn::Set(d_, 1.0f), t)), hn::Mul(b, t)); }
+    V mix(V a, V b, V t) const {
+        return hn::Add(hn::Mul(a, hn::Sub(hn::Set(d_, 1.0f), t)), hn::Mul(b, t));
+    }
 
     V3 gradient(const V3& u) const {
         const V half = hn::Set(d_, 0.5f);
@@ -345,7 +367,7 @@ private:
     V margin_;
     const float* field_ = nullptr;
     V3 origin_{hn::Zero(d_), hn::Zero(d_), hn::Zero(d_)};
-    V cellSize_ = hn::Set(d_, 1.0f);
+    V inverseCellSize_ = hn::Set(d_, 1.0f);
     V deepDistance_ = hn::Zero(d_);
     V last_[3] = {hn::Zero(d_), hn::Zero(d_), hn::Zero(d_)};
     VI lastCell_[3] = {hn::Zero(di_), hn::Zero(di_), hn::Zero(di_)};

@@ -23,6 +23,11 @@ struct VerletProperty {
     static constexpr std::string_view COLLIDE_WITH_SOURCE_MESH = "COLLIDE_WITH_SOURCE_MESH";
     /// Keyword: collisions also remove the velocity into the surface.
     static constexpr std::string_view USE_FORWARD_COLLISION = "USE_FORWARD_COLLISION";
+    /// Keyword: strands of more than `MAX_REGISTER_STRAND_POINTS` nodes, which the GL source of
+    /// "StepAndSolve" steps in the node buffer instead of in registers (the C++ class ignores it).
+    static constexpr std::string_view LONG_STRANDS = "LONG_STRANDS";
+    /// Nodes per strand that the GL source of "StepAndSolve" holds in registers.
+    static constexpr int MAX_REGISTER_STRAND_POINTS = 32;
 
     /// Node buffer (`VerletNode` records).
     static inline const int VERLET_NODES = engine::ShaderProperty::id("verletNodes");

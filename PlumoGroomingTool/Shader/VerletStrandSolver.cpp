@@ -3,7 +3,6 @@
 #include "PlumoGroomingTool/Shader/SDFColliderProperty.h"
 #include "PlumoGroomingTool/Shader/SignedDistanceFieldSampler.h"
 #include "PlumoGroomingTool/Shader/VerletProperty.h"
-#include "PlumoGroomingTool/runtime/Extensions.h"
 #include "PlumoGroomingTool/runtime/ShaderID.h"
 #include "PlumoGroomingTool/simulation/ColliderHelper.h"
 #include "engine/gpu/KernelBindings.h"
@@ -11,7 +10,9 @@
 #include "engine/render/Texture2D.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <glm/gtc/constants.hpp>
 
 namespace PlumoGroomingTool {
@@ -160,10 +161,22 @@ glm::vec3 VerletStrandSolver::windForce(const glm::vec3& root) const {
             direction = glm::normalize(tilted);
         }
     }
-    const float phase = glm::two_pi<float>() * Extensions::rand(glm::vec2(root.x + root.y, root.z));
+    const float phase = glm::two_pi<float>() * gustPhase(root);
     const float gust =
         GUST_MEAN + GUST_SWING * std::sin(glm::two_pi<float>() * wind.gustFrequency * wind.time + phase);
     return direction * (wind.strength * gust);
+}
+
+float VerletStrandSolver::gustPhase(const glm::vec3& root) {
+    std::uint32_t h = (std::bit_cast<std::uint32_t>(root.x) * 0x9E3779B1u) ^
+                      (std::bit_cast<std::uint32_t>(root.y) * 0x85EBCA77u) ^
+                      (std::bit_cast<std::uint32_t>(root.z) * 0xC2B2AE3Du);
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    h *= 0x846CA68Bu;
+    h ^= h >> 16;
+    return static_cast<float>(h >> 8) * 0x1p-24f;
 }
 
 void VerletStrandSolver::collide(VerletNode& node) const {

@@ -88,8 +88,11 @@ struct VerletStrandSolver {
                 std::span<const VerletNode> guide, std::span<const VerletRestPosition> guideRest) const;
     /// The wind force on a strand rooted at `root`, for a wind weight of 1: the direction, turned by the
     /// distortion texture at the root, times the strength and a gust factor in [0.5, 1] that varies over time
-    /// and from strand to strand.
+    /// and, by `gustPhase`, from strand to strand.
     glm::vec3 windForce(const glm::vec3& root) const;
+    /// The gust phase of the strand rooted at `root`, in [0, 1): an integer hash of the position's bits, so
+    /// every device gives the same phase for the same root.
+    static float gustPhase(const glm::vec3& root);
     /// Pushes a node out of every collider and the field.
     void collide(VerletNode& node) const;
     /// Moves a node by `push`; its velocity stays, or with `forward` loses its part against the push.

@@ -62,6 +62,8 @@ public:
     static constexpr std::string_view IS_SKINNED_MESH = "IS_SKINNED_MESH";
     /// Keyword: colliders are set.
     static constexpr std::string_view HAS_COLLIDERS = "HAS_COLLIDERS";
+    /// The Verlet step's GL source writes "cardBounds" (set with the buffer).
+    static constexpr std::string_view HAS_CARD_BOUNDS = "HAS_CARD_BOUNDS";
     /// Strand kernel.
     static constexpr std::string_view UPDATE_FUR_MESH_KERNEL = "UpdateFurMeshKernel";
     /// Clump kernel.

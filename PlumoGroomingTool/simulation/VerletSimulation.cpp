@@ -1,5 +1,6 @@
 #include "PlumoGroomingTool/simulation/VerletSimulation.h"
 
+#include "PlumoGroomingTool/Shader/SDFColliderProperty.h"
 #include "PlumoGroomingTool/Shader/VerletProperty.h"
 #include "PlumoGroomingTool/runtime/CSThread.h"
 #include "PlumoGroomingTool/runtime/CullAndSortController.h"
@@ -112,9 +113,14 @@ void VerletSimulation::stepRelaxAndCollision(int strandsCount, int strandNodesCo
     compute->setInt(VerletProperty::LAYER_STRANDS_COUNT, strandsCount);
     compute->setInt(VerletProperty::GUIDE_STRIDE,
                     static_cast<int>(std::clamp<std::uint32_t>(simulationSettings.guideStride, 1, 1u << 20)));
-    compute->setKeyword(VerletProperty::COLLIDE_WITH_SOURCE_MESH,
-                        simulationSettings.isVerletColliderEnabled());
+    // Without a field (its source mesh's could not be built) the step goes on without it.
+    compute->setKeyword(
+        VerletProperty::COLLIDE_WITH_SOURCE_MESH,
+        simulationSettings.isVerletColliderEnabled() &&
+            compute->hasBuffer(verletKernel, SDFColliderProperty::SIGNED_DISTANCE_FIELD_READ_ONLY));
     compute->setKeyword(VerletProperty::USE_FORWARD_COLLISION, simulationSettings.useForwardCollision);
+    compute->setKeyword(VerletProperty::LONG_STRANDS,
+                        strandNodesCount > VerletProperty::MAX_REGISTER_STRAND_POINTS);
     compute->dispatch(verletKernel, CSThread::toCsGroups(std::max(strandsCount, 0) * threadsPerStrand), 1, 1);
 }
 
@@ -155,6 +161,7 @@ void VerletSimulation::setFurMeshBuffer(const engine::ComputeBuffer& furMeshBuff
 void VerletSimulation::setCardBounds(const engine::ComputeBuffer& cardBounds) {
     if (compute && verletKernel >= 0) {
         compute->setBuffer(verletKernel, ShaderID::CARD_BOUNDS, cardBounds);
+        compute->enableKeyword(ShaderID::HAS_CARD_BOUNDS);
     }
 }
 

@@ -57,6 +57,7 @@ public:
                 float normalPercent);
     /// Binds every value of one layer's step and dispatches "StepAndSolve" once: ⌈strandsCount × nearestPow /
     /// 256⌉ groups, a block of nearestPow threads per strand (strandNodesCount rounded up to a power of two).
+    /// The step collides with the source mesh's field when the settings ask for it and a field is bound.
     void stepRelaxAndCollision(int strandsCount, int strandNodesCount, int layerNodeStartIndex,
                                const glm::vec3& worldSpaceCameraPos,
                                const VerletSimulationSettings& simulationSettings, float normalPercent);

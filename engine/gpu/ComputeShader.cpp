@@ -164,6 +164,15 @@ void ComputeShader::setBuffer(int kernel, int id, const ComputeBuffer& buffer) {
     }
 }
 
+bool ComputeShader::hasBuffer(int kernel, int id) const {
+    if (kernel < 0 || static_cast<std::size_t>(kernel) >= slots_.size()) {
+        return false;
+    }
+    const auto& buffers = slots_[static_cast<std::size_t>(kernel)].buffers;
+    const auto it = buffers.find(id);
+    return it != buffers.end() && it->second.isValid();
+}
+
 void ComputeShader::setTexture(int kernel, int id, std::shared_ptr<const Texture2D> texture) {
     if (checkKernel(kernel, "setTexture")) {
         slots_[static_cast<std::size_t>(kernel)].textures[id] = std::move(texture);

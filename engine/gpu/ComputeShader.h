@@ -64,6 +64,8 @@ public:
 
     /// Binds a buffer (a handle to it) on one kernel; a bad kernel index logs an error.
     void setBuffer(int kernel, int id, const ComputeBuffer& buffer);
+    /// Whether a buffer that is still valid is bound as `id` on `kernel`.
+    bool hasBuffer(int kernel, int id) const;
     /// Binds a texture on one kernel for sampling; a bad kernel index logs an error.
     void setTexture(int kernel, int id, std::shared_ptr<const Texture2D> texture);
 

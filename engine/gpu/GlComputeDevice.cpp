@@ -4,6 +4,7 @@
 #include "engine/gpu/ComputeBufferStorage.h"
 #include "engine/gpu/ComputeShader.h"
 #include "engine/gpu/ShaderProperty.h"
+#include "engine/render/Texture2D.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -18,6 +19,7 @@ namespace engine {
 namespace {
 
 constexpr std::string_view counterSuffix = "_counter";
+constexpr std::string_view boundSuffix = "_bound";
 
 /// The serial number of the device that lives now (0 for none); buffer copies of earlier ones are stale.
 std::uint64_t liveDevice = 0;
@@ -289,6 +291,9 @@ GlComputeDevice::~GlComputeDevice() {
             for (auto& [key, program] : programs_) {
                 glDeleteProgram(program.id);
             }
+            for (auto& [texture, copy] : textures_) {
+                glDeleteTextures(1, &copy.id);
+            }
         }
         liveDevice = 0;
     }
@@ -363,8 +368,14 @@ const GlComputeDevice::Program* GlComputeDevice::find(const ComputeShader& shade
         GLint values[4] = {};
         glGetProgramResourceiv(id, GL_UNIFORM, i, 4, properties, 4, nullptr, values);
         if (values[0] == -1 && values[2] >= 0) {
-            program.uniforms.push_back({ShaderProperty::id(resourceName(id, GL_UNIFORM, i)), values[2],
-                                        static_cast<unsigned>(values[1]), values[3]});
+            std::string name = resourceName(id, GL_UNIFORM, i);
+            const bool bound = name.ends_with(boundSuffix) && (values[1] == GL_INT || values[1] == GL_BOOL) &&
+                               values[3] == 1;
+            if (bound) {
+                name.resize(name.size() - boundSuffix.size());
+            }
+            program.uniforms.push_back(
+                {ShaderProperty::id(name), values[2], static_cast<unsigned>(values[1]), values[3], bound});
         }
     }
     return &program;
@@ -399,7 +410,14 @@ bool GlComputeDevice::bind(ComputeShader& shader, int kernel, const Program& pro
         return false;
     }
     const GLuint id = program.id;
+    const auto& textures = shader.slots_[static_cast<std::size_t>(kernel)].textures;
+    GLint textureUnit = 0;
     for (const Uniform& u : program.uniforms) {
+        if (u.textureBound) {
+            const auto it = textures.find(u.property);
+            glProgramUniform1i(id, u.location, it != textures.end() && it->second ? 1 : 0);
+            continue;
+        }
         const int n = u.arraySize;
         const double* number = shader.value<double>(u.property);
         const glm::vec4* vector = shader.value<glm::vec4>(u.property);
@@ -461,6 +479,15 @@ bool GlComputeDevice::bind(ComputeShader& shader, int kernel, const Program& pro
                 glProgramUniformMatrix4fv(id, u.location, 1, GL_FALSE, glm::value_ptr(m));
             }
             break;
+        case GL_SAMPLER_2D: {
+            auto it = textures.find(u.property);
+            glProgramUniform1i(id, u.location, textureUnit);
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(textureUnit));
+            glBindTexture(GL_TEXTURE_2D, it != textures.end() ? textureOf(it->second) : 0);
+            glActiveTexture(GL_TEXTURE0);
+            ++textureUnit;
+            break;
+        }
         default:
             failures = fmt::format("uniform \"{}\" has a type (0x{:x}) the GL device does not set",
                                    ShaderProperty::name(u.property), u.type);
@@ -468,6 +495,44 @@ bool GlComputeDevice::bind(ComputeShader& shader, int kernel, const Program& pro
         }
     }
     return true;
+}
+
+unsigned GlComputeDevice::textureOf(const std::shared_ptr<const Texture2D>& texture) {
+    if (!texture || texture->width() < 1 || texture->height() < 1) {
+        return 0;
+    }
+    TextureCopy& copy = textures_[texture.get()];
+    const bool fresh = copy.id == 0 || copy.source.lock() != texture;
+    if (!fresh && copy.version == texture->contentVersion()) {
+        return copy.id;
+    }
+    if (copy.id == 0) {
+        glGenTextures(1, &copy.id);
+    }
+    copy.source = texture;
+    copy.version = texture->contentVersion();
+    GLenum internal = GL_RGBA8;
+    GLenum format = GL_RGBA;
+    GLenum type = GL_UNSIGNED_BYTE;
+    if (texture->format() == TextureFormat::RGBAFloat) {
+        internal = GL_RGBA32F;
+        type = GL_FLOAT;
+    } else if (texture->format() == TextureFormat::RFloat) {
+        internal = GL_R32F;
+        format = GL_RED;
+        type = GL_FLOAT;
+    }
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glBindTexture(GL_TEXTURE_2D, copy.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), texture->width(), texture->height(), 0,
+                 format, type, texture->data().data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return copy.id;
 }
 
 template <class Run>

@@ -1,3 +1,4 @@
+#include "PlumoGroomingTool/Shader/SDFColliderProperty.h"
 #include "PlumoGroomingTool/Shader/VerletProperty.h"
 #include "PlumoGroomingTool/runtime/FurRendererSettings.h"
 #include "PlumoGroomingTool/runtime/ShaderID.h"
@@ -146,6 +147,14 @@ TEST_F(VerletSimulationTest, DefaultSettingsStepWithTheTableValues) {
     EXPECT_EQ(simulation.verletNodesBuffer.stride(), 64u);
     EXPECT_EQ(simulation.verletRestPositionsBuffer.stride(), 32u);
 
+    // Without a field bound the step goes on without colliding with the source mesh.
+    simulation.update(1000, 9, 500, {1, 2, 3}, settings.get(), 0.25f);
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_FALSE(steps[0].collideWithSourceMesh);
+    steps.clear();
+    const engine::ComputeBuffer field(8, sizeof(float));
+    simulation.compute->setBuffer(simulation.getKernel(),
+                                  SDFColliderProperty::SIGNED_DISTANCE_FIELD_READ_ONLY, field);
     simulation.update(1000, 9, 500, {1, 2, 3}, settings.get(), 0.25f);
 
     ASSERT_EQ(steps.size(), 1u);
@@ -171,7 +180,7 @@ TEST_F(VerletSimulationTest, DefaultSettingsStepWithTheTableValues) {
     EXPECT_TRUE(seen.collideWithSourceMesh);
     EXPECT_TRUE(seen.forwardCollision);
     EXPECT_TRUE(seen.initVerlet);
-    EXPECT_EQ(groupsRun.load(), 63); // ⌈1000 × 16 / 256⌉
+    EXPECT_EQ(groupsRun.load(), 2 * 63); // ⌈1000 × 16 / 256⌉ per step
 
     // Changed settings reach the next step; the fixed step is used when physics runs in fixed update.
     settings->isFirstNodeFixed = true;
