@@ -4,6 +4,7 @@
 #include "engine/assets/ImageLoader.h"
 #include "engine/render/MeshPrimitives.h"
 #include "engine/render/Texture2D.h"
+#include "support/ComputeDevices.h"
 #include "support/HairTestCurves.h"
 #include "support/Process.h"
 #include "support/TestWorld.h"
@@ -137,6 +138,28 @@ TEST_F(HairAppsTest, CurvesWithTheirOwnColourDrawInIt) {
     };
     EXPECT_GT(redShare(*colored), 0.8f);
     EXPECT_LT(redShare(*plain), 0.2f);
+}
+
+TEST_F(HairAppsTest, CurvesBoundOnEitherDeviceDrawTheSameHair) {
+    // The mane's roots are vertices of the head, equally near every triangle around them: the devices may
+    // bind a root to different ones of those (rounding decides), which places the strand the same.
+    std::string why;
+    if (!plumo::test::openComputeContext(why)) {
+        GTEST_SKIP() << why;
+    }
+    std::vector<std::shared_ptr<engine::Texture2D>> frames;
+    for (const std::string device : {"cpu", "gl"}) {
+        const auto asset = dir.path() / (device + ".plumohair");
+        const auto r = runProgram("plumo-hair", {"import", curves().string(), model().string(), "-o",
+                                                 asset.string(), "--compute", device});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("Compute device: " + device + " (--compute asks for " + device),
+                  std::string::npos)
+            << r.output;
+        frames.push_back(view({"--hair", asset.string()}, device + ".png"));
+        ASSERT_TRUE(frames.back());
+    }
+    EXPECT_LT(changedPixels(*frames[0], *frames[1]), frames[0]->width() * frames[0]->height() / 2000);
 }
 
 TEST_F(HairAppsTest, BadFilesExitWithStatus1AndBadArgumentsWith2) {
