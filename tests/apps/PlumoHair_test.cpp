@@ -140,7 +140,7 @@ TEST_F(HairAppsTest, CurvesWithTheirOwnColourDrawInIt) {
     EXPECT_LT(redShare(*plain), 0.2f);
 }
 
-TEST_F(HairAppsTest, CurvesBoundOnEitherDeviceDrawTheSameHair) {
+TEST_F(HairAppsTest, CurvesBoundAndDrawnOnEitherDeviceLookTheSame) {
     // The mane's roots are vertices of the head, equally near every triangle around them: the devices may
     // bind a root to different ones of those (rounding decides), which places the strand the same.
     std::string why;
@@ -156,7 +156,7 @@ TEST_F(HairAppsTest, CurvesBoundOnEitherDeviceDrawTheSameHair) {
         EXPECT_NE(r.output.find("Compute device: " + device + " (--compute asks for " + device),
                   std::string::npos)
             << r.output;
-        frames.push_back(view({"--hair", asset.string()}, device + ".png"));
+        frames.push_back(view({"--hair", asset.string(), "--compute", device}, device + ".png"));
         ASSERT_TRUE(frames.back());
     }
     EXPECT_LT(changedPixels(*frames[0], *frames[1]), frames[0]->width() * frames[0]->height() / 2000);
