@@ -8,14 +8,11 @@
 #include "engine/assets/GltfLoader.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
-#include "engine/gpu/ComputeDevices.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/gl/HeadlessSurface.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 #include <iostream>
-#include <memory>
 
 namespace {
 
@@ -52,13 +49,6 @@ int runImport(const ImportOptions& options) {
     engine::ApplicationConfig config;
     config.headless = true;
     engine::Application app(config);
-    // The binding kernel runs on the GL device when the choice allows one; it needs a context of its own
-    // here, as the tool draws nothing (without one the CPU device runs it).
-    std::unique_ptr<engine::HeadlessSurface> computeContext;
-    if (engine::ComputeDevices::choice() != engine::ComputeDeviceChoice::Cpu) {
-        std::string why;
-        computeContext = engine::HeadlessSurface::open({16, 16}, why);
-    }
     PlumoGroomingTool::registerComputeShaders();
     engine::GameObject& root = model->instantiate();
     engine::GameObject* target = PlumoGroomingTool::AlembicSetupHelper::findImportTarget(root);
@@ -119,7 +109,6 @@ int main(int argc, char** argv) {
                      "Strip width in the model's world units (default: the file's, else 0.0005)")
         ->check(plumo::apps::finiteRange(1e-7, 1e4));
     import->add_flag("--dont-skin", options.dontSkin, "Keep the points fixed in the model's object space");
-    plumo::apps::addComputeOption(*import);
     plumo::apps::addVersionFlag(cli, "plumo-hair");
     if (const auto status = plumo::apps::parseCommandLine(cli, argc, argv)) {
         return *status;

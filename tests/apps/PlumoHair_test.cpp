@@ -140,22 +140,17 @@ TEST_F(HairAppsTest, CurvesWithTheirOwnColourDrawInIt) {
     EXPECT_LT(redShare(*plain), 0.2f);
 }
 
-TEST_F(HairAppsTest, CurvesBoundAndDrawnOnEitherDeviceLookTheSame) {
-    // The mane's roots are vertices of the head, equally near every triangle around them: the devices may
-    // bind a root to different ones of those (rounding decides), which places the strand the same.
+TEST_F(HairAppsTest, ViewDrawsTheSameHairOnEitherDevice) {
     std::string why;
     if (!plumo::test::openComputeContext(why)) {
         GTEST_SKIP() << why;
     }
+    const auto asset = dir.path() / "mane.plumohair";
+    ASSERT_EQ(runProgram("plumo-hair", {"import", curves().string(), model().string(), "-o", asset.string()})
+                  .exitCode,
+              0);
     std::vector<std::shared_ptr<engine::Texture2D>> frames;
     for (const std::string device : {"cpu", "gl"}) {
-        const auto asset = dir.path() / (device + ".plumohair");
-        const auto r = runProgram("plumo-hair", {"import", curves().string(), model().string(), "-o",
-                                                 asset.string(), "--compute", device});
-        ASSERT_EQ(r.exitCode, 0) << r.output;
-        EXPECT_NE(r.output.find("Compute device: " + device + " (--compute asks for " + device),
-                  std::string::npos)
-            << r.output;
         frames.push_back(view({"--hair", asset.string(), "--compute", device}, device + ".png"));
         ASSERT_TRUE(frames.back());
     }

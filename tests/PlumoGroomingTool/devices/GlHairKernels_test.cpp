@@ -29,7 +29,6 @@
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
-#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -329,61 +328,6 @@ TEST_F(GlHairKernels, TheHairKernelMatchesTheReferenceUnderEveryKeyword) {
             return Written{nodes.getData<float>(), vertices.getData<float>()};
         });
     }
-}
-
-TEST_F(GlHairKernels, TheCurveBindingMatchesTheReference) {
-    // Roots near 20 separate triangles around a ball (one with a corner outside the mesh, one a point), one
-    // root that is not a number; 1e-5 (atan, sqrt and operation order). Triangles share no corner, so no two
-    // are equally near a root but for rounding, which the devices do differently.
-    expectSameOnBothDevices("AlembicSkinning", 1e-5f, [] {
-        HairFixture in;
-        std::vector<MeshProperties> mesh;
-        for (int t = 0; t < 20; ++t) {
-            const glm::vec3 centre = glm::normalize(in.vec3(-1.0f, 1.0f)) * 0.5f;
-            for (int c = 0; c < 3; ++c) {
-                const glm::vec3 p = centre + in.vec3(-0.15f, 0.15f);
-                mesh.push_back({p, glm::normalize(p), glm::vec4(1, 0, 0, 1)});
-            }
-        }
-        std::vector<std::uint32_t> indices;
-        for (std::uint32_t i = 0; i < 60; ++i) {
-            indices.push_back(i);
-        }
-        indices[7] = 60;
-        indices[9] = indices[10] = indices[11];
-        std::vector<glm::vec2> uvs(55, glm::vec2(0.25f, 0.75f)); // the last vertices have none
-        std::vector<glm::vec3> curves;
-        for (int s = 0; s < 23; ++s) {
-            const glm::vec3 root = glm::normalize(in.vec3(-1.0f, 1.0f)) * in.uniform(0.3f, 0.7f);
-            for (int i = 0; i < 6; ++i) {
-                curves.push_back(root + in.vec3(-0.1f, 0.1f) * static_cast<float>(i));
-            }
-        }
-        curves[6 * 4].x = std::numeric_limits<float>::quiet_NaN();
-        ComputeBuffer meshBuffer = bufferOf(mesh);
-        ComputeBuffer indexBuffer = bufferOf(indices);
-        ComputeBuffer uvBuffer = bufferOf(uvs);
-        ComputeBuffer curveBuffer = bufferOf(curves);
-        ComputeBuffer points(curves.size(), sizeof(HairStrandPointStruct));
-        points.setData(std::vector<float>(curves.size() * 12, -3.0f));
-        auto s = shader(HairProperty::ALEMBIC_SKINNING_CS_NAME);
-        const glm::mat4 rotation = glm::rotate(glm::mat4(1.0f), 0.9f, glm::normalize(glm::vec3(2, 1, 3)));
-        const glm::vec3 scale(1.5f, 1.5f, 1.5f);
-        s->setMatrix(ShaderID::LOCAL_TO_WORLD_MATRIX, glm::translate(glm::mat4(1.0f), {0.1f, 0.2f, -0.1f}) *
-                                                          rotation * glm::scale(glm::mat4(1.0f), scale));
-        s->setMatrix(ShaderID::OBJECT_ROTATION_MATRIX, rotation);
-        s->setMatrix(HairProperty::INVERSE_SCALE_MATRIX, glm::scale(glm::mat4(1.0f), 1.0f / scale));
-        s->setBuffer(0, HairProperty::HAIR_STRAND_POINTS, points);
-        s->setBuffer(0, HairProperty::CURVE_POINTS, curveBuffer);
-        s->setBuffer(0, ShaderID::SOURCE_MESH, meshBuffer);
-        s->setBuffer(0, ShaderID::MESH_INDEX_BUFFER, indexBuffer);
-        s->setBuffer(0, HairProperty::UV_BUFFER, uvBuffer);
-        s->setInt(VerletProperty::STRAND_POINTS_COUNT, 6);
-        s->setInt(HairProperty::MAX_X, static_cast<int>(curves.size()));
-        s->setInt(HairProperty::MAX_Y, static_cast<int>(indices.size()) - 2);
-        s->dispatch(0, 2, 1, 1);
-        return Written{points.getData<float>()};
-    });
 }
 
 TEST_F(GlHairKernels, TheHairRecordsHaveTheSameLayoutInGlslAndCpp) {
