@@ -1,6 +1,5 @@
 // "AllInOneKernel" of "HairRenderer" (HairRendererKernel, which documents the steps): places, steps,
-// collides and draws curve hair. The first thread of every strand's block of "nearestPow" threads runs that
-// strand; the step is VerletLaneSolver's for one strand.
+// collides and draws curve hair, one strand per thread; the step is VerletLaneSolver's for one strand.
 
 #include "FurRecords.glsl"
 
@@ -427,9 +426,11 @@ void main() {
                                 min(uint(nodes.length()), uint(furWords.length()) / strideWords / 2u));
     const uint strands =
         strandPoints > 0u && uint(shapeSamples.length()) >= strandPoints ? pointCount / strandPoints : 0u;
-    const uint t = gl_GlobalInvocationID.x;
-    const uint strand = t / threadsPerStrand;
-    if (t % threadsPerStrand != 0u || strand >= strands) {
+    // Thread s runs strand s, so neighbouring invocations step neighbouring strands side by side. The
+    // strands run are those the C++ class runs: each batch of 16 whose first thread was dispatched.
+    const uint strand = gl_GlobalInvocationID.x;
+    const uint batchThread = strand / 16u * 16u * threadsPerStrand;
+    if (strand >= strands || batchThread >= gl_NumWorkGroups.x * gl_WorkGroupSize.x) {
         return;
     }
     const uint first = strand * strandPoints;
