@@ -1,7 +1,7 @@
 // One curve-hair frame ("AllInOneKernel": place the points on the skinned sphere, step and collide them,
-// write the strips) at 10^4 and 10^5 strands of 32 points, beside one card-fur frame of as many nodes as the
-// small hair has points, each with its ratio to a memcpy bandwidth bound measured in the same run. Pin the
-// process (taskset) when comparing: "per core" divides by the cores the device may run on.
+// write the strips) at 10^4 and 10^5 strands of 32 points on each device, beside one card-fur frame of as
+// many nodes as the small hair has points, each with its ratio to a memcpy bandwidth bound measured in the
+// same run. Pin the process (taskset) when comparing: "per core" divides by the cores the device may run on.
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
 #include "PlumoGroomingTool/Shader/FurMaterials.h"
 #include "PlumoGroomingTool/hair/HairContainer.h"
@@ -11,15 +11,19 @@
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/gpu/ComputeDevices.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/SkinnedMeshRenderer.h"
+#include "engine/render/gl/HeadlessSurface.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
+#include <epoxy/gl.h>
+#include <memory>
 #include <random>
 #include <tbb/info.h>
 #include <vector>
@@ -120,13 +124,24 @@ void timeFrames(benchmark::State& state, double items, const char* name, double 
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(items));
 }
 
-/// One hair frame: the baked sphere, every strand stepped with gravity against two sphere colliders, every
-/// strip written.
-void hairFrame(benchmark::State& state) {
+/// One hair frame on `device`: the baked sphere, every strand stepped with gravity against two sphere
+/// colliders, every strip written. The GL device runs in a headless context of its own, and each frame waits
+/// for the GL work (glFinish), so the time is the work's, not the queueing's.
+void hairFrame(benchmark::State& state, engine::ComputeDeviceChoice device) {
     const auto strands = static_cast<int>(state.range(0));
     engine::ApplicationConfig config;
     config.headless = true;
     engine::Application app(config);
+    std::unique_ptr<engine::HeadlessSurface> context;
+    if (device == engine::ComputeDeviceChoice::Gl) {
+        std::string why;
+        context = engine::HeadlessSurface::open({16, 16}, why);
+        if (!context || epoxy_gl_version() < 43) {
+            state.SkipWithError(("no OpenGL 4.3 context: " + why).c_str());
+            return;
+        }
+    }
+    engine::ComputeDevices::choose(device);
     PlumoGroomingTool::registerComputeShaders();
     PlumoGroomingTool::registerFurMaterials();
     addCamera();
@@ -144,8 +159,14 @@ void hairFrame(benchmark::State& state) {
     app.runFrames(3); // the first frame initialises the nodes
 
     const double points = static_cast<double>(strands) * kPointsPerStrand;
-    timeFrames(state, points, "points_per_s_per_core", kHairBytesPerPoint,
-               [&] { hair.updateAndRenderHair(); });
+    timeFrames(state, points, "points_per_s_per_core", kHairBytesPerPoint, [&] {
+        hair.updateAndRenderHair();
+        if (context) {
+            glFinish();
+        }
+    });
+    engine::Object::destroyImmediate(object);
+    engine::ComputeDevices::clearChoice();
 }
 
 /// One card-fur frame (bake, strands, simulation with colliders and the source mesh's field, culling) of
@@ -182,5 +203,16 @@ void memcpyBound(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(memcpyBound)->Iterations(1);
-BENCHMARK(hairFrame)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(hairFrame, cpu, engine::ComputeDeviceChoice::Cpu)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(hairFrame, gl, engine::ComputeDeviceChoice::Gl)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(cardFurFrame)->Arg(320'000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -25,6 +25,19 @@ struct HairProperty {
 
     /// Point records (`HairStrandPointStruct`).
     static inline const int HAIR_STRAND_POINTS = engine::ShaderProperty::id("hairStrandPoints");
+    /// Optional strip colours, one (red, green, blue, 1) per point; a point past its end, or with alpha 0,
+    /// takes the material's colour.
+    static inline const int HAIR_STRAND_COLORS = engine::ShaderProperty::id("hairStrandColors");
+    /// The wind distortion texture's texels (16 bytes each, row after row) for the GL source, which reads no
+    /// textures; with its size ("windDistortionWidth", 0 for no texture, "windDistortionHeight") and wrap
+    /// ("windDistortionRepeat").
+    static inline const int WIND_DISTORTION_TEXELS = engine::ShaderProperty::id("windDistortionTexels");
+    /// Texels per row of "windDistortionTexels".
+    static inline const int WIND_DISTORTION_WIDTH = engine::ShaderProperty::id("windDistortionWidth");
+    /// Rows of "windDistortionTexels".
+    static inline const int WIND_DISTORTION_HEIGHT = engine::ShaderProperty::id("windDistortionHeight");
+    /// True when the distortion texture repeats, false when it clamps.
+    static inline const int WIND_DISTORTION_REPEAT = engine::ShaderProperty::id("windDistortionRepeat");
     /// Strip width samples along a strand, one float per point.
     static inline const int STRAND_SHAPE_BUFFER = engine::ShaderProperty::id("strandShapeBuffer");
     /// Base strip width (after `getStrandsWidth`).

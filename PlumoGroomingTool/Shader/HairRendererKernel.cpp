@@ -46,6 +46,9 @@ void HairRendererKernel::bind(engine::KernelBindings& bindings) {
     points_ = bindings.buffer<const HairStrandPointStruct>(HairProperty::HAIR_STRAND_POINTS);
     nodes_ = bindings.buffer<VerletNode>(VerletProperty::VERLET_NODES);
     shape_ = bindings.buffer<const float>(HairProperty::STRAND_SHAPE_BUFFER);
+    colors_ = bindings.hasBuffer(HairProperty::HAIR_STRAND_COLORS)
+                  ? bindings.buffer<const glm::vec4>(HairProperty::HAIR_STRAND_COLORS)
+                  : std::span<const glm::vec4>{};
     vertices_ = RawVertexWriter(bindings, ShaderID::FUR_MESH_BUFFER,
                                 bindings.getInt(ShaderID::FUR_MESH_BUFFER_STRIDE), sizeof(MeshBufferData));
     skinned_ = bindings.isKeywordEnabled(HairProperty::IS_SKINNED);
@@ -160,11 +163,13 @@ void HairRendererKernel::writeVertices(std::span<VerletNode> strand, std::span<c
         MeshBufferData vertex;
         vertex.normals = node.normal;
         vertex.tangents = glm::vec4(side, 1.0f);
-        vertex.colors = glm::vec4(0.0f); // no override colour: the strip takes the coat's
+        // The point's own colour overrides the coat's; zero leaves the coat's.
+        const std::size_t point = firstNode + i;
+        vertex.colors = point < colors_.size() ? colors_[point] : glm::vec4(0.0f);
         vertex.uv1 = {ATLAS_U, ATLAS_V_LENGTH * node.strandPosition};
-        vertex.uv3 = points_[firstNode + i].uv;
+        vertex.uv3 = points_[point].uv;
         const glm::vec3 offset = side * node.halfWidth;
-        const std::size_t index = 2 * (firstNode + i);
+        const std::size_t index = 2 * point;
         vertex.vertices = node.position - offset;
         vertex.uv2 = {0.0f, node.strandPosition};
         vertices_.write(index, vertex);

@@ -36,7 +36,8 @@ namespace PlumoGroomingTool {
 ///    source normal into the strip's own by "sourceMeshNormalToStrandNormalPercent"; the tangent runs
 ///    across the strip; uv1 runs along the opaque middle of the strand atlas's first strand, uv2 is
 ///    (side 0 or 1, place along the strand 0 root … 1 tip) like a card's, uv3 is the point's texture
-///    coordinate.
+///    coordinate; the colour is the point's "hairStrandColors" entry when the buffer is bound and holds one
+///    (an override colour, which the fur material draws in place of the coat's), else zero.
 class HairRendererKernel : public engine::ComputeKernel {
 public:
     /// Points a strand may have.
@@ -61,6 +62,7 @@ private:
     std::span<const HairStrandPointStruct> points_;
     std::span<VerletNode> nodes_;
     std::span<const float> shape_;
+    std::span<const glm::vec4> colors_;
     std::span<const MeshProperties> sourceMesh_;
     RawVertexWriter vertices_;
     SignedDistanceFieldSampler field_;

@@ -29,7 +29,7 @@ public:
     /// Gives the renderer's fur asset a new id and records it as the renderer's current one, so the renderer
     /// does not take the asset for another.
     static void createNewId(FurRenderer& furRenderer);
-    /// Lets pending strand derivations run, reads the GPU records back into both assets and waits for the
+    /// Lets pending strand derivations run, reads the kernel records back into both assets and waits for the
     /// conversions; afterwards the CPU arrays hold what is drawn. `runFrame` runs one frame (readbacks
     /// complete at a frame start).
     static void finalizeGroom(FurCreator& furCreator, const std::function<void()>& runFrame);

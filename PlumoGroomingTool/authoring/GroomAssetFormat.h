@@ -16,7 +16,7 @@ class GroomContainer;
 
 /// The file form of a groom asset, kept next to its fur asset (NAME.groom beside NAME.fur): a CBOR document
 /// of type "PlumoGroomAsset" holding every persisted field, with the grooms of each layer and clump level as
-/// packed 80-byte GPU records and permanently deleted strands as 228-byte records (little-endian byte
+/// packed 80-byte kernel records and permanently deleted strands as 228-byte records (little-endian byte
 /// strings).
 class GroomAssetFormat {
 public:

@@ -42,6 +42,9 @@ std::shared_ptr<HairContainer> AlembicSetupHelper::createHairContainer(const Hai
     if (container && curves.width > 0.0f) {
         container->strandsWidth = curves.width;
     }
+    if (container) {
+        container->pointColors = curves.colors;
+    }
     return container;
 }
 

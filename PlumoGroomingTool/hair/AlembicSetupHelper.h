@@ -28,7 +28,8 @@ public:
     /// A new asset from the world-space `curves`: bound to the target's skinned mesh
     /// (`createFromAlembicAndSkin`) unless `dontSkin` is set or the target has no skinned renderer, else
     /// fixed in the target's object space (`createFromAlembicWithoutSkinning`). The curves' width, when they
-    /// suggest one, becomes the asset's `strandsWidth`. None, with an error, when the import fails.
+    /// suggest one, becomes the asset's `strandsWidth`, and their colours its `pointColors`. None, with an
+    /// error, when the import fails.
     std::shared_ptr<HairContainer> createHairContainer(const HairCurves& curves);
     /// The object of a model to import hair onto: the first object of `root`'s hierarchy (depth first,
     /// `root` included) with a skinned mesh renderer, else the first with a mesh filter and a renderer; null

@@ -64,6 +64,13 @@ void readContainer(const json& body, HairContainer& container) {
         checkTriangle(std::span<const float, 3>(&record.triangleIndices[0], 3), path);
         container.hairStrandPoints[i] = HairStrandPoint::convertToSObject(record);
     }
+    if (body.contains("pointColors")) {
+        container.pointColors = readRecords<glm::vec3>(body, "", "pointColors");
+        if (!container.pointColors.empty() && container.pointColors.size() != count) {
+            throw FormatError(fmt::format("pointColors holds {} colours for {} points",
+                                          container.pointColors.size(), count));
+        }
+    }
 }
 
 std::string failure(const std::string& name, std::string_view reason) {
@@ -95,6 +102,10 @@ engine::Status HairAssetFormat::save(const HairContainer& container, const std::
                  {"isSkinned", container.isSkinned},
                  {"hairStrandPoints",
                   json::binary(packRecords(container.hairStrandPoints, &HairStrandPoint::convertToStruct))}};
+    if (!container.pointColors.empty()) {
+        body["pointColors"] =
+            json::binary(packRecords(container.pointColors, [](const glm::vec3& color) { return color; }));
+    }
     return engine::saveDocument(file, {std::string(TYPE_NAME), VERSION, std::move(body)});
 }
 

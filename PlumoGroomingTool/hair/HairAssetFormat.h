@@ -24,7 +24,9 @@ struct HairSource {
 };
 
 /// The file form of a curve-hair asset: a CBOR document of type "PlumoHairAsset" holding every persisted
-/// field, the points as packed 48-byte kernel records (a little-endian byte string).
+/// field, the points as packed 48-byte kernel records (a little-endian byte string) and, for an asset with
+/// colours, "pointColors" (3 float32 per point). Files without "pointColors", as written before assets had
+/// colours, read as assets without colours.
 class HairAssetFormat {
 public:
     /// Document type of the file.

@@ -47,6 +47,9 @@ public:
     float strandsWidth = 0.0005f;
     /// True: the points are bound to the skinned source mesh; false: they are object-space positions.
     bool isSkinned = true;
+    /// A colour per point (red, green, blue, 0 to 1), in the order of `hairStrandPoints`, or none: the
+    /// strips then take the material's colour.
+    std::vector<glm::vec3> pointColors;
 
     /// Fills `strandShapeBuffer` (made, 4-byte stride, when it is not a buffer of `pointsPerStrand` floats)
     /// with entry i = `shapeCurve` at i / (`pointsPerStrand` − 1) and returns it. A strand of one point

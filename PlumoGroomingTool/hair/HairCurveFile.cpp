@@ -140,19 +140,34 @@ HairCurves readHairFormat(std::span<const std::uint8_t> bytes) {
         }
         width = static_cast<float>(sum / points);
     }
+    std::vector<float> colorValues;
+    if ((flags & HAS_TRANSPARENCY) != 0) {
+        std::vector<float> transparency(points); // not drawn: strips are opaque
+        reader.take(transparency.data(), std::uint64_t{points} * 4, "transparency");
+    }
+    if ((flags & HAS_COLOR) != 0) {
+        colorValues.resize(std::size_t{points} * 3);
+        reader.take(colorValues.data(), pointsBytes, "colours");
+        checkFinite(colorValues, "colour");
+    }
     // Every strand is resampled to the longest one's point count (at most MAX_POINTS_PER_STRAND).
     const std::uint64_t longest = *std::max_element(segments.begin(), segments.end()) + std::uint64_t{1};
     checkPointCount(strands * std::min<std::uint64_t>(longest, HairContainer::MAX_POINTS_PER_STRAND));
-    std::vector<std::vector<glm::vec3>> curves(strands);
-    std::size_t next = 0;
-    for (std::size_t s = 0; s < curves.size(); ++s) {
-        curves[s].resize(std::size_t{segments[s]} + 1);
-        for (glm::vec3& point : curves[s]) {
-            point = {coordinates[3 * next], coordinates[3 * next + 1], coordinates[3 * next + 2]};
-            ++next;
+    const auto split = [&](const std::vector<float>& values) {
+        std::vector<std::vector<glm::vec3>> strandValues(strands);
+        std::size_t next = 0;
+        for (std::size_t s = 0; s < strandValues.size(); ++s) {
+            strandValues[s].resize(std::size_t{segments[s]} + 1);
+            for (glm::vec3& value : strandValues[s]) {
+                value = {values[3 * next], values[3 * next + 1], values[3 * next + 2]};
+                ++next;
+            }
         }
-    }
-    HairCurves result = HairCurveFile::resample(curves);
+        return strandValues;
+    };
+    const auto curves = split(coordinates);
+    const auto colors = colorValues.empty() ? std::vector<std::vector<glm::vec3>>{} : split(colorValues);
+    HairCurves result = HairCurveFile::resample(curves, colors);
     result.width = std::isfinite(width) && width > 0.0f ? width : 0.0f;
     return result;
 }
@@ -204,6 +219,12 @@ HairCurves readCurvesDocument(const json& body) {
     if (!curves.uvs.empty() && curves.uvs.size() != curves.points.size()) {
         throw CurveError(fmt::format("{} uvs for {} points", curves.uvs.size(), curves.points.size()));
     }
+    if (body.contains("colors")) {
+        curves.colors = readPacked<glm::vec3>(body, "colors", 3);
+    }
+    if (!curves.colors.empty() && curves.colors.size() != curves.points.size()) {
+        throw CurveError(fmt::format("{} colors for {} points", curves.colors.size(), curves.points.size()));
+    }
     const auto width = body.find("width");
     if (width == body.end() || !width->is_number() || !std::isfinite(width->get<double>()) ||
         width->get<double>() < 0.0) {
@@ -254,12 +275,14 @@ engine::Status HairCurveFile::saveCurves(const HairCurves& curves, const std::fi
     json body = {{"pointsPerStrand", curves.pointsPerStrand},
                  {"points", packed(curves.points)},
                  {"uvs", packed(curves.uvs)},
-                 {"width", curves.width}};
+                 {"width", curves.width},
+                 {"colors", packed(curves.colors)}};
     return engine::saveDocument(file, {std::string(CURVES_TYPE_NAME), CURVES_VERSION, std::move(body)});
 }
 
 engine::Status HairCurveFile::saveHairFormat(std::span<const std::vector<glm::vec3>> strands, float thickness,
-                                             const std::filesystem::path& file) {
+                                             const std::filesystem::path& file,
+                                             std::span<const std::vector<glm::vec3>> colors) {
     // The header is a fixed block; everything after it is appended.
     std::vector<std::uint8_t> bytes(HAIR_HEADER_SIZE, 0);
     std::size_t at = 0;
@@ -277,7 +300,7 @@ engine::Status HairCurveFile::saveHairFormat(std::span<const std::vector<glm::ve
     put(SIGNATURE);
     put(static_cast<std::uint32_t>(strands.size()));
     put(points);
-    put(HAS_SEGMENTS | HAS_POINTS | HAS_THICKNESS);
+    put(HAS_SEGMENTS | HAS_POINTS | HAS_THICKNESS | (colors.empty() ? 0u : HAS_COLOR));
     put(std::uint32_t{0});
     put(thickness);
     put(1.0f);
@@ -294,10 +317,16 @@ engine::Status HairCurveFile::saveHairFormat(std::span<const std::vector<glm::ve
     for (std::uint32_t i = 0; i < points; ++i) {
         put(thickness);
     }
+    for (const auto& strand : colors) {
+        for (const glm::vec3& color : strand) {
+            put(color);
+        }
+    }
     return engine::AtomicFile::write(file, bytes);
 }
 
-HairCurves HairCurveFile::resample(std::span<const std::vector<glm::vec3>> strands) {
+HairCurves HairCurveFile::resample(std::span<const std::vector<glm::vec3>> strands,
+                                   std::span<const std::vector<glm::vec3>> colors) {
     std::size_t count = 0;
     for (const auto& strand : strands) {
         count = std::max(count, strand.size());
@@ -307,15 +336,34 @@ HairCurves HairCurveFile::resample(std::span<const std::vector<glm::vec3>> stran
     if (count < 2) {
         return curves;
     }
+    const bool colored = !colors.empty();
     curves.pointsPerStrand = static_cast<int>(count);
     curves.points.reserve(strands.size() * count);
-    for (const auto& strand : strands) {
+    curves.colors.reserve(colored ? strands.size() * count : 0);
+    for (std::size_t s = 0; s < strands.size(); ++s) {
+        const auto& strand = strands[s];
+        const std::span<const glm::vec3> color =
+            colored ? std::span<const glm::vec3>(colors[s]) : std::span<const glm::vec3>{};
+        // Resampled point i lies at t between points segment − 1 and segment of the strand.
+        const auto put = [&](std::size_t segment, float t) {
+            curves.points.push_back(glm::mix(strand[segment - 1], strand[segment], t));
+            if (colored) {
+                curves.colors.push_back(glm::mix(color[segment - 1], color[segment], t));
+            }
+        };
         if (strand.size() < 2) {
-            curves.points.insert(curves.points.end(), count, strand.empty() ? glm::vec3(0.0f) : strand[0]);
+            const glm::vec3 point = strand.empty() ? glm::vec3(0.0f) : strand[0];
+            curves.points.insert(curves.points.end(), count, point);
+            if (colored) {
+                curves.colors.insert(curves.colors.end(), count, color.empty() ? glm::vec3(0.0f) : color[0]);
+            }
             continue;
         }
         if (strand.size() == count) {
             curves.points.insert(curves.points.end(), strand.begin(), strand.end());
+            if (colored) {
+                curves.colors.insert(curves.colors.end(), color.begin(), color.end());
+            }
             continue;
         }
         std::vector<float> along(strand.size(), 0.0f);
@@ -329,9 +377,8 @@ HairCurves HairCurveFile::resample(std::span<const std::vector<glm::vec3>> stran
                 ++segment;
             }
             const float length = along[segment] - along[segment - 1];
-            const float t =
-                length > 0.0f ? std::clamp((target - along[segment - 1]) / length, 0.0f, 1.0f) : 0.0f;
-            curves.points.push_back(glm::mix(strand[segment - 1], strand[segment], t));
+            put(segment,
+                length > 0.0f ? std::clamp((target - along[segment - 1]) / length, 0.0f, 1.0f) : 0.0f);
         }
     }
     return curves;

@@ -20,9 +20,11 @@ namespace PlumoGroomingTool {
 ///   a bit field of the arrays present — 1 segments, 2 points, 4 thickness, 8 transparency, 16 colour — the
 ///   default segment count, thickness, transparency and colour, and an 88-byte information text), then the
 ///   arrays in that order: 16-bit segment counts per strand, 3 floats per point, a float per point, a float
-///   per point, 3 floats per point. A strand of s segments has s + 1 points.
+///   per point, 3 floats per point. A strand of s segments has s + 1 points. The colour array, when present,
+///   becomes the curves' colours; the header's default colour is not read.
 /// - Our own CBOR curve document of type "PlumoHairCurves": "pointsPerStrand", "points" (3 float32 per
-///   point), "uvs" (2 float32 per point, or empty) and "width".
+///   point), "uvs" (2 float32 per point, or empty), "width", and optionally "colors" (3 float32 per point,
+///   or empty).
 ///
 /// Strands of different lengths are resampled, evenly along their length, to the largest point count of
 /// the file (at most `HairContainer::MAX_POINTS_PER_STRAND`).
@@ -49,12 +51,16 @@ public:
     static engine::Result<HairCurves> decode(std::span<const std::uint8_t> bytes, const std::string& name);
     /// Writes `curves` as a "PlumoHairCurves" document, atomically.
     static engine::Status saveCurves(const HairCurves& curves, const std::filesystem::path& file);
-    /// Writes `strands` as a `.hair` file with a segments array, points and one thickness for all points.
+    /// Writes `strands` as a `.hair` file with a segments array, points and one thickness for all points,
+    /// and a colour array when `colors` (the strands' colours, point for point) is not empty.
     static engine::Status saveHairFormat(std::span<const std::vector<glm::vec3>> strands, float thickness,
-                                         const std::filesystem::path& file);
+                                         const std::filesystem::path& file,
+                                         std::span<const std::vector<glm::vec3>> colors = {});
     /// Strands of any lengths (at least two points each) resampled evenly along their length to the
-    /// largest count among them, capped at `HairContainer::MAX_POINTS_PER_STRAND`.
-    static HairCurves resample(std::span<const std::vector<glm::vec3>> strands);
+    /// largest count among them, capped at `HairContainer::MAX_POINTS_PER_STRAND`. `colors`, when not empty,
+    /// holds a colour per point of every strand and is resampled the same way.
+    static HairCurves resample(std::span<const std::vector<glm::vec3>> strands,
+                               std::span<const std::vector<glm::vec3>> colors = {});
 };
 
 } // namespace PlumoGroomingTool

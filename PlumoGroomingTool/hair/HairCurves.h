@@ -14,6 +14,8 @@ struct HairCurves {
     int pointsPerStrand = 0;
     /// A texture coordinate per point, or none.
     std::vector<glm::vec2> uvs;
+    /// A colour per point (red, green, blue, 0 to 1), or none: the strips then take the material's colour.
+    std::vector<glm::vec3> colors;
     /// Strip width the file suggests (world units); 0 when it has none.
     float width = 0.0f;
 

@@ -1,6 +1,7 @@
 #include "PlumoGroomingTool/hair/HairRenderer.h"
 
 #include "PlumoGroomingTool/Shader/HairProperty.h"
+#include "PlumoGroomingTool/Shader/SDFColliderProperty.h"
 #include "PlumoGroomingTool/Shader/VerletProperty.h"
 #include "PlumoGroomingTool/authoring/FurCreator.h"
 #include "PlumoGroomingTool/hair/HairContainer.h"
@@ -29,6 +30,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Texture2D.h"
 
 #include <fmt/format.h>
 #include <glm/gtc/quaternion.hpp>
@@ -160,6 +162,15 @@ void HairRenderer::initialize() {
     }
     hairStrandPointsBuffer = engine::ComputeBuffer(points, sizeof(HairStrandPointStruct));
     hairStrandPointsBuffer.setData(records);
+    std::vector<glm::vec4> colors(1, glm::vec4(0.0f));
+    if (hairContainer->pointColors.size() == points) {
+        colors.clear();
+        for (const glm::vec3& color : hairContainer->pointColors) {
+            colors.emplace_back(color, 1.0f);
+        }
+    }
+    hairStrandColorsBuffer = engine::ComputeBuffer(colors.size(), sizeof(glm::vec4));
+    hairStrandColorsBuffer.setData(colors);
     if (hairRendererCompute) {
         hairRendererCompute->setInt(ShaderID::FUR_MESH_BUFFER_STRIDE,
                                     renderersController.getVertexBufferStride());
@@ -167,7 +178,13 @@ void HairRenderer::initialize() {
                                        renderersController.hairMeshBuffer);
         hairRendererCompute->setBuffer(allInOneKernel, HairProperty::HAIR_STRAND_POINTS,
                                        hairStrandPointsBuffer);
+        hairRendererCompute->setBuffer(allInOneKernel, HairProperty::HAIR_STRAND_COLORS,
+                                       hairStrandColorsBuffer);
         hairRendererCompute->enableKeyword(HairProperty::INITIALIZE_VERLET_NODES);
+        emptyField_ = engine::ComputeBuffer(1, sizeof(float));
+        emptyField_.setData(std::vector<float>{0.0f});
+        hairRendererCompute->setBuffer(allInOneKernel, SDFColliderProperty::SIGNED_DISTANCE_FIELD_READ_ONLY,
+                                       emptyField_);
     }
     strandShapeBuffer = hairContainer->createShapeBuffer({});
 }
@@ -229,6 +246,7 @@ void HairRenderer::updateAndRenderHair() {
     ColliderHelper::setupColliderProperties(colliderBuffer, collidersStruct, sphereColliders,
                                             capsuleColliders, compute, allInOneKernel);
     VerletSimulation::setupWind(compute, allInOneKernel, *settings);
+    bindWindTexels(compute);
     compute.setKeyword(VerletProperty::VERLET_ENABLED,
                        engine::Application::isPlaying() && motion.enableMovement);
     compute.setKeyword(VerletProperty::COLLIDE_WITH_SOURCE_MESH, motion.isVerletColliderEnabled() && skinned);
@@ -254,16 +272,42 @@ void HairRenderer::releaseResources() {
     }
     renderersController.destroy();
     hairStrandPointsBuffer.release();
+    hairStrandColorsBuffer.release();
     verletNodesBuffer.release();
     strandShapeBuffer.release();
     colliderBuffer.release();
     colliderBuffer = {};
+    windTexels_.release();
+    windTexels_ = {};
+    windTexture_ = nullptr;
+    emptyField_.release();
     if (sdfColliderCommon) {
         sdfColliderCommon->dispose();
         sdfColliderCommon.reset();
     }
     hairRendererCompute.reset();
     allInOneKernel = -1;
+}
+
+void HairRenderer::bindWindTexels(engine::ComputeShader& compute) {
+    const std::shared_ptr<engine::Texture2D> texture = settings->windProperties.getWindTexture();
+    if (!windTexels_.isValid() || texture.get() != windTexture_ ||
+        (texture && texture->contentVersion() != windTextureVersion_)) {
+        std::vector<glm::vec4> texels = texture ? texture->getPixels() : std::vector<glm::vec4>{};
+        if (texels.empty()) {
+            texels.emplace_back(0.0f);
+        }
+        windTexels_.release();
+        windTexels_ = engine::ComputeBuffer(texels.size(), sizeof(glm::vec4));
+        windTexels_.setData(texels);
+        windTexture_ = texture.get();
+        windTextureVersion_ = texture ? texture->contentVersion() : 0;
+    }
+    compute.setBuffer(allInOneKernel, HairProperty::WIND_DISTORTION_TEXELS, windTexels_);
+    compute.setInt(HairProperty::WIND_DISTORTION_WIDTH, texture ? texture->width() : 0);
+    compute.setInt(HairProperty::WIND_DISTORTION_HEIGHT, texture ? texture->height() : 0);
+    compute.setBool(HairProperty::WIND_DISTORTION_REPEAT,
+                    texture && texture->wrapMode == engine::TextureWrapMode::Repeat);
 }
 
 void HairRenderer::recreate() {

@@ -8,6 +8,7 @@
 #include "engine/core/Ref.h"
 #include "engine/gpu/ComputeBuffer.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,6 +18,7 @@ class Camera;
 class ComputeShader;
 class Material;
 class Renderer;
+class Texture2D;
 } // namespace engine
 
 namespace PlumoGroomingTool {
@@ -77,6 +79,9 @@ public:
     engine::ComputeBuffer verletNodesBuffer;
     /// `pointsPerStrand` width samples.
     engine::ComputeBuffer strandShapeBuffer;
+    /// The asset's point colours, 16 bytes each (alpha 1), bound as "hairStrandColors"; one zero entry when
+    /// the asset has none.
+    engine::ComputeBuffer hairStrandColorsBuffer;
     /// Private copy of the compute shader "HairRenderer".
     std::shared_ptr<engine::ComputeShader> hairRendererCompute;
     /// Index of "AllInOneKernel".
@@ -141,7 +146,16 @@ public:
 private:
     /// Releases what `initialize()` made without asking for a rebuild.
     void releaseResources();
+    /// Hands the wind distortion texture of `compute` to the GL source as texels, uploaded again only when
+    /// the texture or its contents change.
+    void bindWindTexels(engine::ComputeShader& compute);
 
+    /// The wind distortion texture's texels, and which texture and contents they hold.
+    engine::ComputeBuffer windTexels_;
+    const engine::Texture2D* windTexture_ = nullptr;
+    std::uint64_t windTextureVersion_ = 0;
+    /// A one-value field bound until the source mesh's own field is, so the GL source always has one.
+    engine::ComputeBuffer emptyField_;
     engine::Ref<engine::Renderer> currentRenderer_;
     bool rebuildPending_ = false;
     int beginFrameSubscription_ = 0;

@@ -4,6 +4,7 @@
 #include "engine/assets/ImageLoader.h"
 #include "engine/render/MeshPrimitives.h"
 #include "engine/render/Texture2D.h"
+#include "support/ComputeDevices.h"
 #include "support/HairTestCurves.h"
 #include "support/Process.h"
 #include "support/TestWorld.h"
@@ -92,6 +93,68 @@ TEST_F(HairAppsTest, ViewDrawsImportedCurvesAndStoredAssetsOnTheSkinnedModel) {
     ASSERT_TRUE(container.loadFromFile(fixed));
     EXPECT_FALSE(container.isSkinned);
     EXPECT_FLOAT_EQ(container.strandsWidth, 0.002f);
+}
+
+TEST_F(HairAppsTest, CurvesWithTheirOwnColourDrawInIt) {
+    const auto sphere = engine::MeshPrimitives::sphere(0.5f, 32, 16);
+    const auto mane = plumo::test::maneFromMesh(
+        *sphere, [](const glm::vec3& p) { return p.y > 0.2f && p.z > -0.1f; }, 12, 0.45f);
+    const glm::vec3 red(0.9f, 0.05f, 0.05f);
+    std::vector<plumo::test::Curve> colors;
+    for (const auto& curve : mane) {
+        colors.emplace_back(curve.size(), red);
+    }
+    const auto redCurves = dir.path() / "red.hair";
+    ASSERT_TRUE(PlumoGroomingTool::HairCurveFile::saveHairFormat(mane, 0.003f, redCurves, colors));
+    const auto asset = dir.path() / "red.plumohair";
+    const auto r =
+        runProgram("plumo-hair", {"import", redCurves.string(), model().string(), "-o", asset.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    PlumoGroomingTool::HairContainer container;
+    ASSERT_TRUE(container.loadFromFile(asset));
+    ASSERT_EQ(container.pointColors.size(), container.hairStrandPoints.size());
+    EXPECT_EQ(container.pointColors.front(), red);
+
+    const auto bare = view({}, "bare.png");
+    const auto plain = view({"--hair", curves().string()}, "plain.png");
+    const auto colored = view({"--hair", asset.string()}, "red.png");
+    ASSERT_TRUE(bare && plain && colored);
+    // Where the strips cover the head, the red mane is red and the plain one is not.
+    const auto redShare = [&](const engine::Texture2D& hairy) {
+        int changed = 0;
+        int reds = 0;
+        for (int y = 0; y < bare->height(); ++y) {
+            for (int x = 0; x < bare->width(); ++x) {
+                const glm::vec4 p = hairy.getPixel(x, y);
+                const glm::vec4 d = bare->getPixel(x, y) - p;
+                if (std::abs(d.r) + std::abs(d.g) + std::abs(d.b) > 0.1f) {
+                    ++changed;
+                    reds += p.r > 2.0f * p.g && p.r > 2.0f * p.b ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_GT(changed, bare->width() * bare->height() / 50);
+        return changed > 0 ? static_cast<float>(reds) / static_cast<float>(changed) : 0.0f;
+    };
+    EXPECT_GT(redShare(*colored), 0.8f);
+    EXPECT_LT(redShare(*plain), 0.2f);
+}
+
+TEST_F(HairAppsTest, ViewDrawsTheSameHairOnEitherDevice) {
+    std::string why;
+    if (!plumo::test::openComputeContext(why)) {
+        GTEST_SKIP() << why;
+    }
+    const auto asset = dir.path() / "mane.plumohair";
+    ASSERT_EQ(runProgram("plumo-hair", {"import", curves().string(), model().string(), "-o", asset.string()})
+                  .exitCode,
+              0);
+    std::vector<std::shared_ptr<engine::Texture2D>> frames;
+    for (const std::string device : {"cpu", "gl"}) {
+        frames.push_back(view({"--hair", asset.string(), "--compute", device}, device + ".png"));
+        ASSERT_TRUE(frames.back());
+    }
+    EXPECT_LT(changedPixels(*frames[0], *frames[1]), frames[0]->width() * frames[0]->height() / 2000);
 }
 
 TEST_F(HairAppsTest, BadFilesExitWithStatus1AndBadArgumentsWith2) {

@@ -8,6 +8,7 @@
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/gl/FrameCapture.h"
+#include "support/ComputeDevices.h"
 #include "support/Process.h"
 #include "support/TestWorld.h"
 
@@ -510,6 +511,50 @@ TEST(PlumoGroomEditor, SavesFromItsSaveButtonAndCtrlSAndTheStrokeIsThereAfterRel
         }
         EXPECT_GT(shortened, 20) << "the stroke's shortened strands are in the saved groom";
     }
+}
+
+TEST(PlumoGroomEditor, AStrokeChangesTheGroomWhileTheFrameRunsOnTheGlDevice) {
+    // The brush kernels run on the CPU device and read the fur the GL device wrote.
+    std::string why;
+    if (!plumo::test::openComputeContext(why)) {
+        GTEST_SKIP() << why;
+    }
+    plumo::test::TempDir dir;
+    const auto model = dir.path() / "ball.gltf";
+    const auto fur = dir.path() / "ball.fur";
+    writeSphere(model);
+    ASSERT_EQ(runProgram("plumo-groom", {"place", model.string(), "-o", fur.string(), "--spacing", "0.017"})
+                  .exitCode,
+              0);
+    nlohmann::json replay = nlohmann::json::array();
+    replay.push_back({{"frame", 11}, {"brush", "HEIGHT"}, {"radius", 0.25}, {"intensity", 0.0}});
+    replay.push_back({{"frame", 12}, {"down", {470, 384}}});
+    for (int i = 0; i < 8; ++i) {
+        replay.push_back({{"frame", 13 + i}, {"move", {470 + 12 * i, 384}}});
+    }
+    replay.push_back({{"frame", 24}, {"up", {554, 384}}});
+    replay.push_back({{"frame", 26}, {"save", true}});
+    replay.push_back({{"frame", 28}, {"quit", true}});
+    const auto replayFile = dir.path() / "replay.json";
+    std::ofstream(replayFile) << replay.dump();
+    const auto edited =
+        runProgram("plumo-groom", {"edit", model.string(), fur.string(), "--headless", "--replay",
+                                   replayFile.string(), "--frames", "100", "--compute", "gl"});
+    ASSERT_EQ(edited.exitCode, 0) << edited.output;
+    EXPECT_NE(edited.output.find("Compute device: gl (--compute asks for gl"), std::string::npos)
+        << edited.output;
+    EXPECT_EQ(edited.output.find("error"), std::string::npos) << edited.output;
+    EXPECT_NE(edited.output.find("Saved " + fur.string()), std::string::npos) << edited.output;
+
+    PlumoGroomingTool::FurContainer asset;
+    ASSERT_TRUE(asset.loadFromFile(fur));
+    PlumoGroomingTool::GroomContainer groom;
+    ASSERT_TRUE(groom.loadFromFile(dir.path() / "ball.groom", asset));
+    int shortened = 0;
+    for (const auto& g : *groom.layers[0]->strandsGroomOneToOne.get()) {
+        shortened += g.scale.y < 0.4f ? 1 : 0;
+    }
+    EXPECT_GT(shortened, 20) << "the stroke's shortened strands are in the saved groom";
 }
 
 TEST(PlumoGroomEditor, ABrushStoredForAModelOfAnotherSizeStartsAtOneThatSuitsThisOne) {

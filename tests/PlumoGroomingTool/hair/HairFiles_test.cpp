@@ -226,6 +226,95 @@ TEST(HairCurveFileTest, HairFormatRoundTripResamplesStrandsToTheLongestCount) {
     EXPECT_EQ(reread->pointsPerStrand, 4);
 }
 
+TEST(HairCurveFileTest, CurveColoursReachTheAssetAndSurviveItsFile) {
+    plumo::test::TempDir dir;
+    // Two strands of 3 and 2 points; the short one is resampled to 3, its colour with it.
+    const std::vector<plumo::test::Curve> strands{{{0, 0, 0}, {0, 1, 0}, {0, 2, 0}}, {{1, 0, 0}, {1, 2, 0}}};
+    const std::vector<plumo::test::Curve> colors{{{1, 0, 0}, {1, 0, 0}, {0.5f, 0, 0}},
+                                                 {{0, 0, 1}, {0, 1, 0}}};
+    ASSERT_TRUE(HairCurveFile::saveHairFormat(strands, 0.002f, dir.path() / "c.hair", colors));
+    const auto curves = HairCurveFile::load(dir.path() / "c.hair");
+    ASSERT_TRUE(curves) << curves.error();
+    const std::vector<glm::vec3> expected{{1, 0, 0}, {1, 0, 0},       {0.5f, 0, 0},
+                                          {0, 0, 1}, {0, 0.5f, 0.5f}, {0, 1, 0}};
+    ASSERT_EQ(curves->colors.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        expectNear(curves->colors[i], expected[i]);
+    }
+    expectNear(curves->points[4], {1, 1, 0});
+
+    // Our own curve document keeps them; one written without them reads without.
+    ASSERT_TRUE(HairCurveFile::saveCurves(curves.value(), dir.path() / "c.plumocurves"));
+    const auto reread = HairCurveFile::load(dir.path() / "c.plumocurves");
+    ASSERT_TRUE(reread) << reread.error();
+    EXPECT_EQ(reread->colors, curves->colors);
+    auto document = engine::loadDocument(dir.path() / "c.plumocurves", HairCurveFile::CURVES_TYPE_NAME,
+                                         HairCurveFile::CURVES_VERSION);
+    ASSERT_TRUE(document);
+    document->body.erase("colors");
+    ASSERT_TRUE(engine::saveDocument(dir.path() / "old.plumocurves", document.value()));
+    const auto old = HairCurveFile::load(dir.path() / "old.plumocurves");
+    ASSERT_TRUE(old) << old.error();
+    EXPECT_TRUE(old->colors.empty());
+    EXPECT_EQ(old->points, curves->points);
+
+    // The asset keeps its colours through its file.
+    HairContainer asset = sampleAsset();
+    asset.pointColors = {{1, 0, 0}, {0.25f, 0.5f, 1}};
+    ASSERT_TRUE(asset.saveToFile(dir.path() / "a.plumohair"));
+    HairContainer loaded;
+    ASSERT_TRUE(loaded.loadFromFile(dir.path() / "a.plumohair"));
+    EXPECT_EQ(loaded.pointColors, asset.pointColors);
+    EXPECT_EQ(loaded.hairStrandPoints, asset.hairStrandPoints);
+}
+
+TEST(HairAssetFormatTest, AssetsWrittenBeforeColoursReadWithoutThem) {
+    plumo::test::TempDir dir;
+    // The document exactly as assets were written before they had colours.
+    const HairContainer before = sampleAsset();
+    std::vector<std::uint8_t> records(before.hairStrandPoints.size() * sizeof(HairStrandPointStruct));
+    for (std::size_t i = 0; i < before.hairStrandPoints.size(); ++i) {
+        const HairStrandPointStruct record = before.hairStrandPoints[i].convertToStruct();
+        std::memcpy(records.data() + i * sizeof record, &record, sizeof record);
+    }
+    const json body = {{"id", 7},
+                       {"pointsPerStrand", 2},
+                       {"objectScaleAtSkinning", 1.5},
+                       {"shapeCurve", json::array()},
+                       {"strandsWidth", 0.003},
+                       {"isSkinned", true},
+                       {"hairStrandPoints", json::binary(records)}};
+    ASSERT_TRUE(engine::saveDocument(dir.path() / "old.plumohair", {"PlumoHairAsset", 1, body}));
+    HairContainer loaded;
+    const auto status = loaded.loadFromFile(dir.path() / "old.plumohair");
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_EQ(loaded.id, 7);
+    EXPECT_EQ(loaded.hairStrandPoints, before.hairStrandPoints);
+    EXPECT_TRUE(loaded.pointColors.empty());
+
+    // Colours that are not one per point, or not finite, are refused.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* name;
+        std::vector<float> colors;
+        const char* message;
+    } cases[] = {{"one colour for two points", {1, 0, 0}, "pointColors holds 1 colours for 2 points"},
+                 {"not whole colours", {1, 0, 0, 1}, "pointColors"},
+                 {"non-finite colour", {1, 0, 0, nan, 0, 0}, "not a finite number"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json damaged = body;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.colors.data());
+        damaged["pointColors"] = json::binary(std::vector<std::uint8_t>(bytes, bytes + c.colors.size() * 4));
+        ASSERT_TRUE(engine::saveDocument(dir.path() / "bad.plumohair", {"PlumoHairAsset", 1, damaged}));
+        HairContainer kept = sampleAsset();
+        const auto failed = kept.loadFromFile(dir.path() / "bad.plumohair");
+        ASSERT_FALSE(failed);
+        EXPECT_NE(failed.error().find(c.message), std::string::npos) << failed.error();
+        EXPECT_TRUE(kept.pointColors.empty());
+    }
+}
+
 /// A `.hair` file of two strands of 2 and 3 points, edited by `edit` before it is written.
 std::vector<std::uint8_t> hairBytes(const std::function<void(std::vector<std::uint8_t>&)>& edit) {
     plumo::test::TempDir dir;

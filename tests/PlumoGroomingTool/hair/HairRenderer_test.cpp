@@ -21,6 +21,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/resources/Resources.h"
+#include "support/ComputeDevices.h"
 #include "support/GlmExpect.h"
 #include "support/HairTestCurves.h"
 #include "support/TestWorld.h"
@@ -237,6 +238,61 @@ TEST_F(HairRendererTest, SkinnedStripsFollowAMovingBoneBesideFur) {
     for (const auto& entry : log.entries()) {
         EXPECT_NE(entry.level, engine::LogLevel::Error) << entry.text;
     }
+}
+
+TEST_F(HairRendererTest, TheGlDeviceDrawsTheSameStripsAsTheCpuDevice) {
+    // Skinned, coloured hair stepped with gravity against a sphere and the head's own field: the
+    // renderer's bindings reach the GL source (a missing one would skip the dispatch with an error).
+    std::string why;
+    const auto context = plumo::test::openComputeContext(why);
+    if (!context) {
+        GTEST_SKIP() << why;
+    }
+    std::vector<std::vector<MeshBufferData>> strips;
+    for (const auto device : {engine::ComputeDeviceChoice::Cpu, engine::ComputeDeviceChoice::Gl}) {
+        engine::ComputeDevices::choose(device);
+        const plumo::test::SkinnedHead head = plumo::test::createSkinnedHead();
+        engine::GameObject& ball = engine::GameObject::create("ball");
+        ball.transform().setPosition({0.25f, 0.3f, 0.0f});
+        auto& sphere = ball.addComponent<engine::SphereCollider>();
+        sphere.setRadius(0.15f);
+        std::vector<glm::vec3> points;
+        for (const auto& curve : plumo::test::ponytail({0.0f, 0.45f, 0.0f}, 20, 8, 0.6f, 0.1f)) {
+            points.insert(points.end(), curve.begin(), curve.end());
+        }
+        auto container = HairContainer::createFromAlembicAndSkin(points, 8, *head.object);
+        ASSERT_NE(container, nullptr);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            container->pointColors.emplace_back(0.9f, 0.1f * static_cast<float>(i % 8), 0.1f);
+        }
+        head.object->setActive(false);
+        HairRenderer& hair = head.object->addComponent<HairRenderer>();
+        hair.hairContainer = container;
+        hair.sphereColliders.emplace({engine::Ref<engine::SphereCollider>(&sphere)});
+        hair.capsuleColliders.emplace();
+        head.object->setActive(true);
+        VerletSimulationSettings& motion = *hair.settings->verletSimulationSettings;
+        motion.gravity = {0.0f, -9.81f, 0.0f};
+        runFrames(12);
+        strips.push_back(hair.renderersController.hairMeshBuffer.getData<MeshBufferData>());
+        engine::Object::destroyImmediate(head.object->transform().root().gameObject());
+        engine::Object::destroyImmediate(ball);
+    }
+    engine::ComputeDevices::clearChoice();
+    bool onGl = false;
+    for (const auto& entry : log.entries()) {
+        EXPECT_NE(entry.level, engine::LogLevel::Error) << entry.text;
+        onGl = onGl || entry.text.starts_with("Compute device: gl");
+    }
+    EXPECT_TRUE(onGl);
+    ASSERT_EQ(strips[0].size(), strips[1].size());
+    float worst = 0.0f;
+    for (std::size_t i = 0; i < strips[0].size(); ++i) {
+        worst = std::max(worst, glm::distance(strips[0][i].vertices, strips[1][i].vertices));
+        ASSERT_EQ(strips[0][i].colors, strips[1][i].colors) << i;
+    }
+    EXPECT_LT(worst, 1e-4f);
+    EXPECT_FLOAT_EQ(strips[1][2].colors.g, 0.1f) << "the strips take the points' own colours";
 }
 
 TEST_F(HairRendererTest, GravityBendsFreePointsDownAndKeepsSegmentLengths) {
