@@ -141,7 +141,7 @@ vec3 directionFromRotation(vec3 rotation) {
 // ---- The step (VerletLaneSolver) ----
 
 #ifdef VERLET_ENABLED
-float randomOf(vec2 co) { return fract(sin(co.x * 12.9898 + co.y * 78.233) * 43758.547); }
+#include "GustPhase.glsl"
 
 float wrapCoordinate(float t) {
     if (isnan(t) || isinf(t)) {
@@ -187,7 +187,7 @@ vec3 windForce(vec3 root) {
             direction = normalize(tilted);
         }
     }
-    const float phase = TWO_PI * randomOf(vec2(root.x + root.y, root.z));
+    const float phase = TWO_PI * gustPhase(root);
     const float gust = 0.75 + 0.25 * sin(TWO_PI * WindGust * time + phase);
     return direction * (WindStrength * gust);
 }

@@ -3,6 +3,7 @@
 // the strands that follow it and lays the card vertices of all of them.
 
 #include "FurRecords.glsl"
+#include "GustPhase.glsl"
 
 layout(std430) buffer verletNodes { NodeRecord nodes[]; };
 layout(std430) readonly buffer _RestPositions { RestRecord rest[]; };
@@ -67,17 +68,6 @@ const uint SURFACE_WORDS = 10u; // position, normal, tangent
 
 float mixFloat(float a, float b, float t) { return a * (1.0 - t) + b * t; }
 
-// VerletStrandSolver::gustPhase.
-float gustPhase(vec3 root) {
-    const uvec3 bits = floatBitsToUint(root);
-    uint h = (bits.x * 0x9E3779B1u) ^ (bits.y * 0x85EBCA77u) ^ (bits.z * 0xC2B2AE3Du);
-    h ^= h >> 16;
-    h *= 0x7FEB352Du;
-    h ^= h >> 15;
-    h *= 0x846CA68Bu;
-    h ^= h >> 16;
-    return float(h >> 8) * (1.0 / 16777216.0);
-}
 
 vec4 distortionTexel(ivec2 p, ivec2 size) {
     p.x = p.x < 0 ? p.x + size.x : (p.x >= size.x ? p.x - size.x : p.x);

@@ -194,9 +194,8 @@ std::vector<float> ballField() {
 
 TEST_F(GlHairKernels, TheHairKernelMatchesTheReferenceUnderEveryKeyword) {
     // Tolerances: placement and strips 2e-5 (sin, cos and operation order); a simulated strand 1e-4 (the
-    // rounding of eight shape iterations and collisions). A strand's gust phase is fract(sin(x) × 43758.5) of
-    // its root, where a last-bit difference of sin moves the phase by about 1e-3: the devices give strands
-    // different (equally random) phases, so the wind is compared on roots whose x is 0, in an unmoved object.
+    // rounding of eight shape iterations and collisions). The wind is compared in an unmoved object
+    // (a strand's gust phase hashes its root's bits, the same on both devices).
     // A strand on a triangle outside the mesh collapses onto the object's origin: stepped inside the field
     // its zero-length segments take their directions from rounding noise, so it is left out there.
     struct Variant {
