@@ -7,6 +7,8 @@
 #include "engine/gpu/KernelBindings.h"
 
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <exception>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -55,9 +57,17 @@ void runRange(const ComputeKernel& kernel, std::size_t first, std::size_t last) 
     kernel.executeRange(static_cast<std::uint32_t>(first * width), static_cast<std::uint32_t>(last * width));
 }
 
-/// Runs every invocation of a dispatch, in parallel when there is more than one group and more than one
-/// thread; by ranges when `ranges` is set.
-void runAll(const ComputeKernel& kernel, glm::uvec3 groups, std::size_t groupCount, bool ranges) {
+/// The least work worth handing to another thread, about what waking a sleeping worker costs: an empty
+/// dispatch of many groups took 2–4 µs more on two threads than on one with the worker awake, about 10 µs
+/// more with it asleep. Less work runs on the calling thread.
+constexpr double minChunkSeconds = 10e-6;
+
+/// Runs every invocation of a dispatch, by ranges when `ranges` is set; in parallel when there is more than
+/// one thread and the work, at `secondsPerGroup` per group (0 when not known yet), fills more than one chunk
+/// of `minChunkSeconds`. Returns the seconds per group this dispatch took, for the next one.
+double runAll(const ComputeKernel& kernel, glm::uvec3 groups, std::size_t groupCount, bool ranges,
+              [[maybe_unused]] double secondsPerGroup) {
+    const auto start = std::chrono::steady_clock::now();
 #if defined(__SANITIZE_THREAD__)
     // The race detector cannot follow the hand-over and joins inside the uninstrumented TBB library. Under it
     // the invocations (or one-group ranges) run round-robin on plain threads instead: neighbouring ones
@@ -78,6 +88,7 @@ void runAll(const ComputeKernel& kernel, glm::uvec3 groups, std::size_t groupCou
     for (auto& t : threads) {
         t.join();
     }
+    const double threadsUsed = lanes;
 #else
     const auto run = [&](std::size_t first, std::size_t last) {
         if (ranges) {
@@ -86,16 +97,26 @@ void runAll(const ComputeKernel& kernel, glm::uvec3 groups, std::size_t groupCou
             runGroups(kernel, groups, first, last);
         }
     };
-    if (groupCount == 1 || ComputeDevice::threadBudget() == 1) {
-        run(0, groupCount); // one thread: the whole dispatch as one run, without tasks
-        return;
+    // Groups per chunk: as many as make up the least work worth a thread of its own.
+    const auto grain = secondsPerGroup > 0.0
+                           ? static_cast<std::size_t>(std::ceil(minChunkSeconds / secondsPerGroup))
+                           : std::size_t{1};
+    const int budget = ComputeDevice::threadBudget();
+    double threadsUsed = 1.0;
+    if (budget == 1 || groupCount < 2 * grain) {
+        run(0, groupCount); // one chunk: the whole dispatch as one run on the calling thread, without tasks
+    } else {
+        threadsUsed =
+            static_cast<double>(std::min<std::size_t>(static_cast<std::size_t>(budget), groupCount / grain));
+        ComputeDevice::run([&] {
+            tbb::parallel_for(
+                tbb::blocked_range<std::size_t>(0, groupCount, grain),
+                [&](const tbb::blocked_range<std::size_t>& range) { run(range.begin(), range.end()); });
+        });
     }
-    ComputeDevice::run([&] {
-        tbb::parallel_for(
-            tbb::blocked_range<std::size_t>(0, groupCount),
-            [&](const tbb::blocked_range<std::size_t>& range) { run(range.begin(), range.end()); });
-    });
 #endif
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return seconds * threadsUsed / static_cast<double>(groupCount);
 }
 
 } // namespace
@@ -224,7 +245,8 @@ void ComputeShader::dispatchGroups(int kernel, std::int64_t x, std::int64_t y, s
     const std::size_t groupCount = std::size_t{groups.x} * groups.y * groups.z;
     try {
         const bool ranges = rangeExecution_ && k.runsRanges() && groups.y == 1 && groups.z == 1;
-        runAll(k, groups, groupCount, ranges);
+        Slots& slots = slots_[static_cast<std::size_t>(kernel)];
+        slots.secondsPerGroup = runAll(k, groups, groupCount, ranges, slots.secondsPerGroup);
     } catch (const std::exception& e) {
         fail(fmt::format("an invocation failed: {}", e.what()));
     }
