@@ -34,6 +34,7 @@
 #include <functional>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <sys/wait.h>
@@ -136,6 +137,8 @@ struct Result {
     double verticesPerSecondPerCore = 0.0;
     double strandVerticesPerSecondPerCore = 0.0;
     double nodeIterationsPerSecondPerCore = 0.0;
+    /// The share of the frames' time × threads that the CPU device's threads spent running kernels.
+    double threadUtilisation = 0.0;
     std::vector<std::pair<std::string, double>> stages; // median ms per stage
 };
 
@@ -188,6 +191,7 @@ Result measure(const Scenario& scenario, int vertices, int frames, int threads, 
     });
 
     app.runFrames(kWarmUpFrames);
+    const double busyBefore = engine::ComputeDevice::busySeconds();
     std::vector<double> times;
     std::vector<std::vector<double>> stageTimes(kStages.size());
     for (int frame = 0; frame < frames; ++frame) {
@@ -199,6 +203,8 @@ Result measure(const Scenario& scenario, int vertices, int frames, int threads, 
         }
     }
     Result result;
+    result.threadUtilisation = (engine::ComputeDevice::busySeconds() - busyBefore) /
+                               (std::accumulate(times.begin(), times.end(), 0.0) / 1000.0 * threads);
     result.device = std::string(engine::ComputeDevices::activeName());
     result.scenario = scenario.name;
     result.threads = threads;
@@ -436,6 +442,7 @@ void printFrames(const std::vector<Result>& results, const std::vector<Bandwidth
                            {"vertices_per_second_per_core", r.verticesPerSecondPerCore},
                            {"strand_kernel_vertices_per_second_per_core", r.strandVerticesPerSecondPerCore},
                            {"verlet_node_iterations_per_second_per_core", r.nodeIterationsPerSecondPerCore},
+                           {"thread_utilisation", r.threadUtilisation},
                            {"stages", stages}});
         }
         std::cout << out.dump(2) << "\n";
@@ -448,20 +455,22 @@ void printFrames(const std::vector<Result>& results, const std::vector<Bandwidth
     }
     std::cout << fmt::format(
         "median of {} steady-state frames; bound = the frame's memory traffic (MB) at the faster copy's "
-        "bandwidth; ratio = frame / bound; earlier = the earlier byte model at memcpy's bandwidth\n",
+        "bandwidth; ratio = frame / bound; earlier = the earlier byte model at memcpy's bandwidth; busy = "
+        "the "
+        "share of frame time x threads the CPU device's threads ran kernels\n",
         frames);
     std::string header =
-        fmt::format("{:>3} {:>8} {:>3} {:>8} {:>9} {:>8} {:>6} {:>8} {:>6} {:>8}", "dev", "scenario", "thr",
-                    "vertices", "frame ms", "worst ms", "MB", "bound ms", "ratio", "earlier");
+        fmt::format("{:>3} {:>8} {:>3} {:>8} {:>9} {:>8} {:>6} {:>8} {:>6} {:>8} {:>5}", "dev", "scenario",
+                    "thr", "vertices", "frame ms", "worst ms", "MB", "bound ms", "ratio", "earlier", "busy");
     for (const auto& stage : kStages) {
         header += fmt::format(" {:>8}", stage.first.substr(0, 8));
     }
     std::cout << header << "\n";
     for (const Result& r : results) {
-        std::string line =
-            fmt::format("{:>3} {:>8} {:>3} {:>8} {:>9.2f} {:>8.2f} {:>6.1f} {:>8.2f} {:>6.2f} {:>8.2f}",
-                        r.device, r.scenario, r.threads, r.vertices, r.frameMs, r.worstFrameMs,
-                        r.bytesPerFrame / 1e6, r.boundMs, r.bandwidthRatio, r.earlierBoundMs);
+        std::string line = fmt::format(
+            "{:>3} {:>8} {:>3} {:>8} {:>9.2f} {:>8.2f} {:>6.1f} {:>8.2f} {:>6.2f} {:>8.2f} {:>5.2f}",
+            r.device, r.scenario, r.threads, r.vertices, r.frameMs, r.worstFrameMs, r.bytesPerFrame / 1e6,
+            r.boundMs, r.bandwidthRatio, r.earlierBoundMs, r.threadUtilisation);
         for (const auto& stage : r.stages) {
             line += fmt::format(" {:>8.2f}", stage.second);
         }

@@ -131,6 +131,7 @@ double runAll(const ComputeKernel& kernel, glm::uvec3 groups, std::size_t groupC
         workSeconds = static_cast<double>(workNanoseconds.load()) * 1e-9;
     }
 #endif
+    ComputeDevice::addBusySeconds(workSeconds);
     return workSeconds / static_cast<double>(groupCount);
 }
 

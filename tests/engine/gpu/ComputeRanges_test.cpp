@@ -127,12 +127,19 @@ TEST(ComputeRanges, OnlyDispatchesWithWorkForMoreThanOneThreadAreSplit) {
         shader->dispatch(0, groups, 1, 1);
         shader->dispatch(0, groups, 1, 1);
         int splitDispatches = 0;
+        const double busyBefore = ComputeDevice::busySeconds();
+        const auto start = std::chrono::steady_clock::now();
         for (int dispatch = 0; dispatch < later; ++dispatch) {
             ranges.setData(std::vector<std::uint32_t>{0});
             shader->dispatch(0, groups, 1, 1);
             splitDispatches += ranges.getData<std::uint32_t>()[0] > 1 ? 1 : 0;
         }
         EXPECT_NEAR(splitDispatches, split, 1);
+        // The device counts the work, on every thread, and not the time the threads stood idle.
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double busy = ComputeDevice::busySeconds() - busyBefore;
+        EXPECT_GE(busy, later * groups * workUs * 1e-6);
+        EXPECT_LE(busy, wall * 2);
     }
     ComputeDevice::setThreadBudget(hardware);
 }
