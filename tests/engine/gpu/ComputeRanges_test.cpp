@@ -108,6 +108,9 @@ private:
 };
 
 TEST(ComputeRanges, OnlyDispatchesWithWorkForMoreThanOneThreadAreSplit) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "under the race detector every dispatch runs round-robin on four plain threads";
+#endif
     const int hardware = tbb::info::default_concurrency();
     if (hardware < 2) {
         GTEST_SKIP() << "one hardware thread";
