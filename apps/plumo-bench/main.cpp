@@ -34,6 +34,7 @@
 #include <functional>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <sys/wait.h>
@@ -41,6 +42,7 @@
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_sort.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -139,6 +141,8 @@ struct Result {
     double verticesPerSecondPerCore = 0.0;
     double strandVerticesPerSecondPerCore = 0.0;
     double nodeIterationsPerSecondPerCore = 0.0;
+    /// The share of the frames' time × threads that the CPU device's threads spent running kernels.
+    double threadUtilisation = 0.0;
     std::vector<std::pair<std::string, double>> stages; // median ms per stage
 };
 
@@ -191,6 +195,7 @@ Result measure(const Scenario& scenario, int vertices, int frames, int threads, 
     });
 
     app.runFrames(kWarmUpFrames);
+    const double busyBefore = engine::ComputeDevice::busySeconds();
     std::vector<double> times;
     std::vector<std::vector<double>> stageTimes(kStages.size());
     for (int frame = 0; frame < frames; ++frame) {
@@ -202,6 +207,8 @@ Result measure(const Scenario& scenario, int vertices, int frames, int threads, 
         }
     }
     Result result;
+    result.threadUtilisation = (engine::ComputeDevice::busySeconds() - busyBefore) /
+                               (std::accumulate(times.begin(), times.end(), 0.0) / 1000.0 * threads);
     result.device = std::string(engine::ComputeDevices::activeName());
     result.scenario = scenario.name;
     result.threads = threads;
@@ -332,11 +339,13 @@ int runSorts(const std::vector<int>& threadCounts, bool json) {
     return 0;
 }
 
-/// A kernel that only writes its invocation count, to time what a dispatch costs apart from its work.
+/// A kernel that does nothing but count its dispatches (its first range or invocation does), to time what a
+/// dispatch costs apart from its work; by ranges, so that a dispatch of many groups is as empty as one of
+/// one.
 class EmptyKernel : public engine::ComputeKernel {
 public:
     static inline const int TOUCHED = engine::ShaderProperty::id("touched");
-    EmptyKernel() : ComputeKernel("Empty", {256, 1, 1}) {}
+    EmptyKernel() : ComputeKernel("Empty", {256, 1, 1}) { enableRanges(); }
     void bind(engine::KernelBindings& bindings) override {
         touched_ = bindings.buffer<std::uint32_t>(TOUCHED);
     }
@@ -345,15 +354,24 @@ public:
             ++touched_[0];
         }
     }
+    void executeRange(std::uint32_t first, std::uint32_t /*last*/) const override {
+        if (first == 0) {
+            ++touched_[0];
+        }
+    }
 
 private:
     std::span<std::uint32_t> touched_;
 };
 
-/// Microseconds per dispatch of one group of an empty kernel on the chosen device, over `kOverheadRuns`
-/// dispatches and the wait for the last; "device" names the device that ran them.
-nlohmann::json measureDispatchOverhead() {
-    constexpr int kOverheadRuns = 2000;
+/// Microseconds per dispatch of `groups` groups of an empty kernel on the chosen device and `threads`
+/// threads: the median of `kOverheadRuns` runs of `kOverheadDispatches` dispatches back to back, each run
+/// ended by the wait for the last. "device" names the device that ran them.
+nlohmann::json measureDispatchOverhead(int threads, int groups) {
+    constexpr int kOverheadRuns = 5;
+    constexpr int kOverheadDispatches = 2000;
+    constexpr int kIdleDispatches = 200;
+    constexpr auto kIdle = std::chrono::milliseconds(2);
     std::string noContext;
     const auto context = engine::ComputeDevices::choice() != engine::ComputeDeviceChoice::Cpu
                              ? engine::HeadlessSurface::open({16, 16}, noContext)
@@ -364,17 +382,33 @@ nlohmann::json measureDispatchOverhead() {
     auto shader = engine::ComputeShader::create(std::move(program));
     engine::ComputeBuffer touched(1, sizeof(std::uint32_t));
     shader->setBuffer(0, EmptyKernel::TOUCHED, touched);
-    shader->dispatch(0, 1, 1, 1); // builds the program, uploads the buffer
+    shader->dispatch(0, groups, 1, 1); // builds the program, uploads the buffer
     std::vector<std::uint32_t> count(1);
     touched.getData(count);
-    const auto start = Clock::now();
+    std::vector<double> us;
     for (int run = 0; run < kOverheadRuns; ++run) {
-        shader->dispatch(0, 1, 1, 1);
+        const auto start = Clock::now();
+        for (int dispatch = 0; dispatch < kOverheadDispatches; ++dispatch) {
+            shader->dispatch(0, groups, 1, 1);
+        }
+        touched.getData(count); // waits for the device
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
+                     kOverheadDispatches);
     }
-    touched.getData(count); // waits for the device
-    const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kOverheadRuns;
+    // The same dispatch after the device's threads have gone idle, as between the stages of a frame.
+    std::vector<double> idleUs;
+    for (int dispatch = 0; dispatch < kIdleDispatches; ++dispatch) {
+        std::this_thread::sleep_for(kIdle);
+        const auto start = Clock::now();
+        shader->dispatch(0, groups, 1, 1);
+        touched.getData(count);
+        idleUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
     return {{"device", std::string(engine::ComputeDevices::activeName())},
-            {"dispatch_overhead_us", us},
+            {"threads", threads},
+            {"groups", groups},
+            {"dispatch_overhead_us", median(us)},
+            {"dispatch_after_idle_us", median(idleUs)},
             {"dispatches_counted", count[0]}};
 }
 
@@ -412,6 +446,7 @@ void printFrames(const std::vector<Result>& results, const std::vector<Bandwidth
                            {"vertices_per_second_per_core", r.verticesPerSecondPerCore},
                            {"strand_kernel_vertices_per_second_per_core", r.strandVerticesPerSecondPerCore},
                            {"verlet_node_iterations_per_second_per_core", r.nodeIterationsPerSecondPerCore},
+                           {"thread_utilisation", r.threadUtilisation},
                            {"stages", stages}});
         }
         std::cout << out.dump(2) << "\n";
@@ -424,20 +459,22 @@ void printFrames(const std::vector<Result>& results, const std::vector<Bandwidth
     }
     std::cout << fmt::format(
         "median of {} steady-state frames; bound = the frame's memory traffic (MB) at the faster copy's "
-        "bandwidth; ratio = frame / bound; earlier = the earlier byte model at memcpy's bandwidth\n",
+        "bandwidth; ratio = frame / bound; earlier = the earlier byte model at memcpy's bandwidth; busy = "
+        "the "
+        "share of frame time x threads the CPU device's threads ran kernels\n",
         frames);
     std::string header =
-        fmt::format("{:>3} {:>8} {:>3} {:>8} {:>9} {:>8} {:>6} {:>8} {:>6} {:>8}", "dev", "scenario", "thr",
-                    "vertices", "frame ms", "worst ms", "MB", "bound ms", "ratio", "earlier");
+        fmt::format("{:>3} {:>8} {:>3} {:>8} {:>9} {:>8} {:>6} {:>8} {:>6} {:>8} {:>5}", "dev", "scenario",
+                    "thr", "vertices", "frame ms", "worst ms", "MB", "bound ms", "ratio", "earlier", "busy");
     for (const auto& stage : kStages) {
         header += fmt::format(" {:>8}", stage.first.substr(0, 8));
     }
     std::cout << header << "\n";
     for (const Result& r : results) {
-        std::string line =
-            fmt::format("{:>3} {:>8} {:>3} {:>8} {:>9.2f} {:>8.2f} {:>6.1f} {:>8.2f} {:>6.2f} {:>8.2f}",
-                        r.device, r.scenario, r.threads, r.vertices, r.frameMs, r.worstFrameMs,
-                        r.bytesPerFrame / 1e6, r.boundMs, r.bandwidthRatio, r.earlierBoundMs);
+        std::string line = fmt::format(
+            "{:>3} {:>8} {:>3} {:>8} {:>9.2f} {:>8.2f} {:>6.1f} {:>8.2f} {:>6.2f} {:>8.2f} {:>5.2f}",
+            r.device, r.scenario, r.threads, r.vertices, r.frameMs, r.worstFrameMs, r.bytesPerFrame / 1e6,
+            r.boundMs, r.bandwidthRatio, r.earlierBoundMs, r.threadUtilisation);
         for (const auto& stage : r.stages) {
             line += fmt::format(" {:>8.2f}", stage.second);
         }
@@ -496,10 +533,18 @@ int main(int argc, char** argv) {
     std::sort(threadCounts.begin(), threadCounts.end());
     threadCounts.erase(std::unique(threadCounts.begin(), threadCounts.end()), threadCounts.end());
     if (overhead) {
+        // One group runs on the calling thread; 64 groups are split over the device's threads.
         nlohmann::json out = nlohmann::json::array();
-        for (const std::string& device : devices) {
-            engine::ComputeDevices::choose(*engine::ComputeDevices::parse(device));
-            out.push_back(measureDispatchOverhead());
+        for (const int threads : threadCounts) {
+            const tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                            static_cast<std::size_t>(threads));
+            engine::ComputeDevice::setThreadBudget(threads);
+            for (const std::string& device : devices) {
+                engine::ComputeDevices::choose(*engine::ComputeDevices::parse(device));
+                for (const int groups : {1, 64}) {
+                    out.push_back(measureDispatchOverhead(threads, groups));
+                }
+            }
         }
         std::cout << out.dump(2) << "\n";
         return 0;

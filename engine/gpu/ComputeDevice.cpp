@@ -15,6 +15,7 @@ int hardwareThreads() {
 
 struct DeviceArena {
     int budget = hardwareThreads();
+    double busySeconds = 0.0;
     std::unique_ptr<tbb::task_arena> arena = std::make_unique<tbb::task_arena>(budget);
 };
 
@@ -53,6 +54,14 @@ void ComputeDevice::leaveOneCoreToRendering() {
 
 void ComputeDevice::run(const std::function<void()>& work) {
     device().arena->execute(work);
+}
+
+double ComputeDevice::busySeconds() {
+    return device().busySeconds;
+}
+
+void ComputeDevice::addBusySeconds(double seconds) {
+    device().busySeconds += seconds;
 }
 
 } // namespace engine

@@ -23,6 +23,12 @@ public:
     static void leaveOneCoreToRendering();
     /// Runs `work` inside the device's arena and returns when it is done.
     static void run(const std::function<void()>& work);
+    /// Thread-seconds the CPU device's dispatches have spent running kernels since the process started (each
+    /// thread's time inside its chunks, so neither waiting for workers nor the main thread's other work
+    /// counts): over a frame, divided by the frame time × the threads, how busy the threads were.
+    static double busySeconds();
+    /// Adds a dispatch's thread-seconds of work to `busySeconds`.
+    static void addBusySeconds(double seconds);
 };
 
 } // namespace engine

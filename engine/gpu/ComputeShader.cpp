@@ -6,7 +6,11 @@
 #include "engine/gpu/GpuDevice.h"
 #include "engine/gpu/KernelBindings.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <exception>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -21,14 +25,19 @@ namespace {
 constexpr int maxGroupsPerAxis = 65535;
 constexpr unsigned maxThreadsPerGroup = 1024;
 
-/// Runs the invocations of the groups [first, last) of a dispatch of `groups` groups: of every `lanes`
-/// consecutive invocations the one at `lane`.
-void runGroups(const ComputeKernel& kernel, glm::uvec3 groups, std::size_t first, std::size_t last,
-               unsigned lane = 0, unsigned lanes = 1) {
+/// Runs the invocations [first, last) of a dispatch of `groups` groups, counted group by group in group index
+/// order: of every `lanes` consecutive ones the one at `lane`. (The invocations of a CPU kernel share
+/// nothing, so a run may start or end inside a group.)
+void runInvocations(const ComputeKernel& kernel, glm::uvec3 groups, std::size_t first, std::size_t last,
+                    unsigned lane = 0, unsigned lanes = 1) {
     const glm::uvec3 size = kernel.groupSize();
+    const std::size_t perGroup = std::size_t{size.x} * size.y * size.z;
     KernelThread thread{};
     unsigned skip = lane; // invocations to pass before the next one of this lane
-    for (std::size_t g = first; g < last; ++g) {
+    for (std::size_t g = first / perGroup; g * perGroup < last; ++g) {
+        // This group's invocations inside [first, last), by group index.
+        const std::size_t begin = std::max(first, g * perGroup) - g * perGroup;
+        const std::size_t end = std::min(last - g * perGroup, perGroup);
         thread.groupId = {static_cast<unsigned>(g % groups.x), static_cast<unsigned>(g / groups.x % groups.y),
                           static_cast<unsigned>(g / (std::size_t{groups.x} * groups.y))};
         const glm::uvec3 base = thread.groupId * size;
@@ -36,7 +45,7 @@ void runGroups(const ComputeKernel& kernel, glm::uvec3 groups, std::size_t first
         for (unsigned z = 0; z < size.z; ++z) {
             for (unsigned y = 0; y < size.y; ++y) {
                 for (unsigned x = 0; x < size.x; ++x, ++thread.groupIndex) {
-                    if (skip-- != 0) {
+                    if (thread.groupIndex < begin || thread.groupIndex >= end || skip-- != 0) {
                         continue;
                     }
                     skip = lanes - 1;
@@ -55,9 +64,34 @@ void runRange(const ComputeKernel& kernel, std::size_t first, std::size_t last) 
     kernel.executeRange(static_cast<std::uint32_t>(first * width), static_cast<std::uint32_t>(last * width));
 }
 
-/// Runs every invocation of a dispatch, in parallel when there is more than one group and more than one
-/// thread; by ranges when `ranges` is set.
-void runAll(const ComputeKernel& kernel, glm::uvec3 groups, std::size_t groupCount, bool ranges) {
+/// The least work worth handing to another thread, about what waking a sleeping worker costs: an empty
+/// dispatch of many groups took 2–4 µs more on two threads than on one with the worker awake, about 10 µs
+/// more with it asleep. Less work runs on the calling thread.
+constexpr double minChunkSeconds = 10e-6;
+
+/// Runs every invocation of a dispatch, by ranges of whole groups when `ranges` is set, else invocation by
+/// invocation; in parallel when there is more than one thread and the work, at `secondsPerGroup` per group
+/// (0 when not known yet), fills more than one chunk of `minChunkSeconds`. Returns the thread-seconds per
+/// group this dispatch's work took, for the next one.
+double runAll(const ComputeKernel& kernel, glm::uvec3 groups, std::size_t groupCount, bool ranges,
+              [[maybe_unused]] double secondsPerGroup) {
+    using Clock = std::chrono::steady_clock;
+    const glm::uvec3 size = kernel.groupSize();
+    // What a chunk is made of: whole groups for ranges, single invocations otherwise.
+    const std::size_t unitsPerGroup = ranges ? 1 : std::size_t{size.x} * size.y * size.z;
+    const std::size_t units = groupCount * unitsPerGroup;
+    const auto run = [&](std::size_t first, std::size_t last, unsigned lane = 0, unsigned lanes = 1) {
+        if (!ranges) {
+            runInvocations(kernel, groups, first, last, lane, lanes);
+        } else if (lanes == 1) {
+            runRange(kernel, first, last);
+        } else {
+            for (std::size_t g = first + lane; g < last; g += lanes) {
+                runRange(kernel, g, g + 1);
+            }
+        }
+    };
+    const auto start = Clock::now();
 #if defined(__SANITIZE_THREAD__)
     // The race detector cannot follow the hand-over and joins inside the uninstrumented TBB library. Under it
     // the invocations (or one-group ranges) run round-robin on plain threads instead: neighbouring ones
@@ -65,37 +99,40 @@ void runAll(const ComputeKernel& kernel, glm::uvec3 groups, std::size_t groupCou
     constexpr unsigned lanes = 4;
     std::vector<std::thread> threads;
     for (unsigned lane = 0; lane < lanes; ++lane) {
-        threads.emplace_back([&, lane] {
-            if (!ranges) {
-                runGroups(kernel, groups, 0, groupCount, lane, lanes);
-                return;
-            }
-            for (std::size_t g = lane; g < groupCount; g += lanes) {
-                runRange(kernel, g, g + 1);
-            }
-        });
+        threads.emplace_back([&, lane] { run(0, units, lane, lanes); });
     }
     for (auto& t : threads) {
         t.join();
     }
+    const double workSeconds = std::chrono::duration<double>(Clock::now() - start).count() * lanes;
 #else
-    const auto run = [&](std::size_t first, std::size_t last) {
-        if (ranges) {
-            runRange(kernel, first, last);
-        } else {
-            runGroups(kernel, groups, first, last);
-        }
-    };
-    if (groupCount == 1 || ComputeDevice::threadBudget() == 1) {
-        run(0, groupCount); // one thread: the whole dispatch as one run, without tasks
-        return;
+    // Units per chunk: as many as make up the least work worth a thread of its own.
+    const double secondsPerUnit = secondsPerGroup / static_cast<double>(unitsPerGroup);
+    const auto grain = secondsPerUnit > 0.0
+                           ? static_cast<std::size_t>(std::ceil(minChunkSeconds / secondsPerUnit))
+                           : std::size_t{1};
+    double workSeconds = 0.0;
+    if (ComputeDevice::threadBudget() == 1 || units < 2 * grain) {
+        run(0, units); // one chunk: the whole dispatch as one run on the calling thread, without tasks
+        workSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    } else {
+        // The chunks time themselves, so that waiting for workers to wake does not count as work.
+        std::atomic<std::int64_t> workNanoseconds{0};
+        ComputeDevice::run([&] {
+            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, units, grain),
+                              [&](const tbb::blocked_range<std::size_t>& chunk) {
+                                  const auto chunkStart = Clock::now();
+                                  run(chunk.begin(), chunk.end());
+                                  const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                      Clock::now() - chunkStart);
+                                  workNanoseconds.fetch_add(took.count(), std::memory_order_relaxed);
+                              });
+        });
+        workSeconds = static_cast<double>(workNanoseconds.load()) * 1e-9;
     }
-    ComputeDevice::run([&] {
-        tbb::parallel_for(
-            tbb::blocked_range<std::size_t>(0, groupCount),
-            [&](const tbb::blocked_range<std::size_t>& range) { run(range.begin(), range.end()); });
-    });
 #endif
+    ComputeDevice::addBusySeconds(workSeconds);
+    return workSeconds / static_cast<double>(groupCount);
 }
 
 } // namespace
@@ -233,7 +270,8 @@ void ComputeShader::dispatchGroups(int kernel, std::int64_t x, std::int64_t y, s
     const std::size_t groupCount = std::size_t{groups.x} * groups.y * groups.z;
     try {
         const bool ranges = rangeExecution_ && k.runsRanges() && groups.y == 1 && groups.z == 1;
-        runAll(k, groups, groupCount, ranges);
+        Slots& slots = slots_[static_cast<std::size_t>(kernel)];
+        slots.secondsPerGroup = runAll(k, groups, groupCount, ranges, slots.secondsPerGroup);
     } catch (const std::exception& e) {
         fail(fmt::format("an invocation failed: {}", e.what()));
     }

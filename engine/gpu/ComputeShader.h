@@ -93,6 +93,9 @@ private:
     struct Slots {
         std::unordered_map<int, ComputeBuffer> buffers;
         std::unordered_map<int, std::shared_ptr<const Texture2D>> textures;
+        /// What a group of the kernel cost on the CPU device at its last dispatch (thread-seconds; 0 before
+        /// the first): how finely the next dispatch is split over the threads.
+        double secondsPerGroup = 0.0;
     };
 
     explicit ComputeShader(std::shared_ptr<const ComputeProgram> program);

@@ -4,11 +4,13 @@
 #include "engine/gpu/ShaderProperty.h"
 
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using namespace engine;
@@ -79,6 +81,68 @@ TEST(ComputeRanges, EveryInvocationRunsOnceInWholeGroupRangesOrAloneWhenTheyAreO
             ASSERT_EQ(calls[i * 2 + static_cast<std::size_t>(c.inRange)], 1u) << i;
             ASSERT_EQ(calls[i * 2 + static_cast<std::size_t>(1 - c.inRange)], 0u) << i;
         }
+    }
+    ComputeDevice::setThreadBudget(hardware);
+}
+
+/// Counts the ranges a dispatch is handed; each of its groups works for `WORK_US` microseconds.
+class TimedKernel : public ComputeKernel {
+public:
+    static inline const int WORK_US = ShaderProperty::id("workMicroseconds");
+    TimedKernel() : ComputeKernel("Timed", {64, 1, 1}) { enableRanges(); }
+    void bind(KernelBindings& b) override {
+        ranges_ = b.buffer<std::uint32_t>(CALLS);
+        work_ = std::chrono::microseconds(b.getInt(WORK_US));
+    }
+    void execute(const KernelThread&) const override {}
+    void executeRange(std::uint32_t first, std::uint32_t last) const override {
+        std::atomic_ref(ranges_[0]).fetch_add(1);
+        const auto end = std::chrono::steady_clock::now() + work_ * ((last - first) / 64);
+        while (std::chrono::steady_clock::now() < end) {
+        }
+    }
+
+private:
+    std::span<std::uint32_t> ranges_;
+    std::chrono::microseconds work_{};
+};
+
+TEST(ComputeRanges, OnlyDispatchesWithWorkForMoreThanOneThreadAreSplit) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "under the race detector every dispatch runs round-robin on four plain threads";
+#endif
+    const int hardware = tbb::info::default_concurrency();
+    if (hardware < 2) {
+        GTEST_SKIP() << "one hardware thread";
+    }
+    ComputeDevice::setThreadBudget(2);
+    // (work per group in µs, groups, later dispatches split): 64 groups of nothing are not worth waking a
+    // worker for; 16 groups of a millisecond are. The first dispatches of a kernel, while the device learns
+    // its cost (the first also starts the threads), may be split either way, and so may one whose measured
+    // dispatch the scheduler interrupted.
+    constexpr int later = 5;
+    for (const auto& [workUs, groups, split] : {std::tuple{0, 64, 0}, {1000, 16, later}}) {
+        SCOPED_TRACE(workUs);
+        auto shader = ComputeShader::create(ComputeProgram::of<TimedKernel>("Timed"));
+        shader->setInt(TimedKernel::WORK_US, workUs);
+        ComputeBuffer ranges(1, sizeof(std::uint32_t));
+        shader->setBuffer(0, CALLS, ranges);
+        shader->dispatch(0, groups, 1, 1);
+        shader->dispatch(0, groups, 1, 1);
+        int splitDispatches = 0;
+        const double busyBefore = ComputeDevice::busySeconds();
+        const auto start = std::chrono::steady_clock::now();
+        for (int dispatch = 0; dispatch < later; ++dispatch) {
+            ranges.setData(std::vector<std::uint32_t>{0});
+            shader->dispatch(0, groups, 1, 1);
+            splitDispatches += ranges.getData<std::uint32_t>()[0] > 1 ? 1 : 0;
+        }
+        EXPECT_NEAR(splitDispatches, split, 1);
+        // The device counts the work, on every thread, and not the time the threads stood idle.
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double busy = ComputeDevice::busySeconds() - busyBefore;
+        EXPECT_GE(busy, later * groups * workUs * 1e-6);
+        EXPECT_LE(busy, wall * 2);
     }
     ComputeDevice::setThreadBudget(hardware);
 }
