@@ -2,6 +2,7 @@
 // the same fixture dispatched on the CPU device and on the GL device must write the same records, within a
 // tolerance per case (floating-point operations are ordered and rounded differently).
 
+#include "KernelParity.h"
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
 #include "PlumoGroomingTool/Shader/HairProperty.h"
 #include "PlumoGroomingTool/Shader/HairSurfaceFrame.h"
@@ -40,70 +41,15 @@ using engine::ComputeDevices;
 
 namespace {
 
+using plumo::test::bufferOf;
+using plumo::test::expectSameOnBothDevices;
+using plumo::test::Written;
+
 int id(const char* name) {
     return engine::ShaderProperty::id(name);
 }
 
-/// The words of every buffer a run wrote.
-using Written = std::vector<std::vector<float>>;
-
-/// Runs `dispatch` on the CPU device and on the GL device and expects the same words within `tolerance`
-/// (relative above 1), and no error from the GL run (a source that does not build would run on the CPU).
-void expectSameOnBothDevices(const std::string& what, float tolerance,
-                             const std::function<Written()>& dispatch) {
-    ComputeDevices::choose(ComputeDeviceChoice::Cpu);
-    const Written reference = dispatch();
-    ComputeDevices::choose(ComputeDeviceChoice::Gl);
-    ASSERT_EQ(ComputeDevices::activeName(), "gl");
-    engine::LogCapture log;
-    const Written gl = dispatch();
-    for (const auto& entry : log.entries()) {
-        EXPECT_NE(entry.level, engine::LogLevel::Error) << what << ": " << entry.text;
-    }
-    ComputeDevices::clearChoice();
-    ASSERT_EQ(reference.size(), gl.size());
-    for (std::size_t b = 0; b < reference.size(); ++b) {
-        ASSERT_EQ(reference[b].size(), gl[b].size()) << what << " buffer " << b;
-        float worst = 0.0f;
-        std::size_t worstAt = 0;
-        for (std::size_t w = 0; w < reference[b].size(); ++w) {
-            const float error =
-                std::abs(reference[b][w] - gl[b][w]) / std::max(1.0f, std::abs(reference[b][w]));
-            if (!(error <= worst)) {
-                worst = error;
-                worstAt = w;
-            }
-        }
-        EXPECT_LE(worst, tolerance) << what << " buffer " << b << " word " << worstAt << ": cpu "
-                                    << reference[b][worstAt] << ", gl " << gl[b][worstAt];
-    }
-}
-
-template <class T>
-ComputeBuffer bufferOf(const std::vector<T>& records) {
-    ComputeBuffer buffer(records.size(), sizeof(T));
-    buffer.setData(records);
-    return buffer;
-}
-
-class GlHairKernels : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string why;
-        surface_ = plumo::test::openComputeContext(why);
-        if (!surface_) {
-            GTEST_SKIP() << why;
-        }
-        registerComputeShaders();
-    }
-    void TearDown() override { ComputeDevices::clearChoice(); }
-
-    static std::shared_ptr<engine::ComputeShader> shader(std::string_view name) {
-        return engine::Resources::load<engine::ComputeShader>(std::string(name))->instantiate();
-    }
-
-    std::unique_ptr<engine::HeadlessSurface> surface_;
-};
+class GlHairKernels : public plumo::test::GlKernelTest {};
 
 TEST_F(GlHairKernels, TheFurMeshCopyMatchesTheReference) {
     // A stride of 96 bytes (the record and 8 more) and fewer records than vertices.

@@ -2,6 +2,7 @@
 // on the CPU device and on the GL device must write the same records, within a tolerance per kernel
 // (floating-point operations are ordered and rounded differently, and sin/cos differ in their last bits).
 
+#include "KernelParity.h"
 #include "PlumoGroomingTool/Shader/CardBound.h"
 #include "PlumoGroomingTool/Shader/CardVertex.h"
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
@@ -42,6 +43,10 @@ using engine::ComputeDevices;
 using engine::ShaderProperty;
 
 namespace {
+
+using plumo::test::bufferOf;
+using plumo::test::expectSameOnBothDevices;
+using plumo::test::Written;
 
 int id(const char* name) {
     return ShaderProperty::id(name);
@@ -116,67 +121,12 @@ struct Inputs {
     }
 };
 
-template <class T>
-ComputeBuffer bufferOf(const std::vector<T>& records) {
-    ComputeBuffer buffer(records.size(), sizeof(T));
-    buffer.setData(records);
-    return buffer;
-}
-
 ComputeBuffer strandBuffer(const std::vector<HairStrand>& strands) {
     return HairStrandStruct::createBuffer(strands);
 }
 
-/// The words of every buffer a run wrote.
-using Written = std::vector<std::vector<float>>;
-
-/// Runs `dispatch` (which makes its inputs, dispatches and returns the buffers it checks) on the CPU device
-/// and on the GL device and expects the same words within `tolerance` (relative above 1).
-void expectSameOnBothDevices(const std::string& what, float tolerance,
-                             const std::function<Written()>& dispatch) {
-    ComputeDevices::choose(ComputeDeviceChoice::Cpu);
-    const Written reference = dispatch();
-    ComputeDevices::choose(ComputeDeviceChoice::Gl);
-    ASSERT_EQ(ComputeDevices::activeName(), "gl");
-    engine::LogCapture log; // a source that does not build would run on the CPU device, with an error
-    const Written gl = dispatch();
-    for (const auto& entry : log.entries()) {
-        EXPECT_NE(entry.level, engine::LogLevel::Error) << what << ": " << entry.text;
-    }
-    ComputeDevices::clearChoice();
-    ASSERT_EQ(reference.size(), gl.size());
-    for (std::size_t b = 0; b < reference.size(); ++b) {
-        ASSERT_EQ(reference[b].size(), gl[b].size()) << what << " buffer " << b;
-        float worst = 0.0f;
-        std::size_t worstAt = 0;
-        for (std::size_t w = 0; w < reference[b].size(); ++w) {
-            const float error =
-                std::abs(reference[b][w] - gl[b][w]) / std::max(1.0f, std::abs(reference[b][w]));
-            if (!(error <= worst)) {
-                worst = error;
-                worstAt = w;
-            }
-        }
-        EXPECT_LE(worst, tolerance) << what << " buffer " << b << " word " << worstAt << ": cpu "
-                                    << reference[b][worstAt] << ", gl " << gl[b][worstAt];
-    }
-}
-
-class GlKernels : public ::testing::Test {
+class GlKernels : public plumo::test::GlKernelTest {
 protected:
-    void SetUp() override {
-        std::string why;
-        surface_ = plumo::test::openComputeContext(why);
-        if (!surface_) {
-            GTEST_SKIP() << why;
-        }
-        registerComputeShaders();
-    }
-    void TearDown() override { ComputeDevices::clearChoice(); }
-
-    static std::shared_ptr<engine::ComputeShader> shader(std::string_view name) {
-        return engine::Resources::load<engine::ComputeShader>(std::string(name))->instantiate();
-    }
     static void place(engine::ComputeShader& s) {
         s.setMatrix(ShaderID::LOCAL_TO_WORLD_MATRIX,
                     glm::translate(glm::mat4(1.0f), {0.5f, -1.0f, 2.0f}) *
@@ -186,8 +136,6 @@ protected:
         s.setFloat(ShaderID::OBJECT_GLOBAL_SCALE, 1.5f);
         s.setFloat(ShaderID::EXTRA_SCALE, 0.8f);
     }
-
-    std::unique_ptr<engine::HeadlessSurface> surface_;
 };
 
 TEST_F(GlKernels, TheBakesMatchTheReference) {

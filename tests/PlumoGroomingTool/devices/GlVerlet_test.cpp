@@ -1,6 +1,7 @@
 // The GL sources of the strand simulation against their C++ classes (the reference), on the same fixtures,
 // and the fur frame on the GL device keeping its vertices on the GPU.
 
+#include "KernelParity.h"
 #include "PlumoGroomingTool/Shader/CardBound.h"
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
 #include "PlumoGroomingTool/Shader/FurMaterials.h"
@@ -43,52 +44,9 @@ using engine::ComputeDevices;
 
 namespace {
 
-/// The largest difference between the words of `reference` and `gl`, relative above 1.
-struct Difference {
-    float worst = 0.0f;
-    std::size_t at = 0;
-};
-
-Difference compare(const std::vector<float>& reference, const std::vector<float>& gl) {
-    Difference d;
-    for (std::size_t w = 0; w < std::min(reference.size(), gl.size()); ++w) {
-        const float error = std::abs(reference[w] - gl[w]) / std::max(1.0f, std::abs(reference[w]));
-        if (!(error <= d.worst)) {
-            d = {error, w};
-        }
-    }
-    return d;
-}
-
-/// Runs `dispatch` (which makes its inputs, dispatches and returns the words of the buffers it checks) on
-/// the CPU device and on the GL device and expects the same words within `tolerance`.
-void expectSameOnBothDevices(const std::string& what, float tolerance,
-                             const std::function<std::vector<std::vector<float>>()>& dispatch) {
-    ComputeDevices::choose(ComputeDeviceChoice::Cpu);
-    const auto reference = dispatch();
-    ComputeDevices::choose(ComputeDeviceChoice::Gl);
-    ASSERT_EQ(ComputeDevices::activeName(), "gl");
-    engine::LogCapture log; // a source that does not build would run on the CPU device, with an error
-    const auto gl = dispatch();
-    for (const auto& entry : log.entries()) {
-        EXPECT_NE(entry.level, engine::LogLevel::Error) << what << ": " << entry.text;
-    }
-    ComputeDevices::clearChoice();
-    ASSERT_EQ(reference.size(), gl.size());
-    for (std::size_t b = 0; b < reference.size(); ++b) {
-        ASSERT_EQ(reference[b].size(), gl[b].size()) << what << " buffer " << b;
-        const Difference d = compare(reference[b], gl[b]);
-        EXPECT_LE(d.worst, tolerance) << what << " buffer " << b << " word " << d.at << ": cpu "
-                                      << reference[b][d.at] << ", gl " << gl[b][d.at];
-    }
-}
-
-template <class T>
-ComputeBuffer bufferOf(const std::vector<T>& records) {
-    ComputeBuffer buffer(records.size(), sizeof(T));
-    buffer.setData(records);
-    return buffer;
-}
+using plumo::test::bufferOf;
+using plumo::test::expectSameOnBothDevices;
+using plumo::test::Written;
 
 /// A ball of radius 0.5 at the origin as a distance field of 16³ cells of 0.1.
 struct BallField {
@@ -127,24 +85,7 @@ glm::mat4 movedField() {
            glm::rotate(glm::mat4(1.0f), 0.2f, glm::normalize(glm::vec3(1.0f, 2.0f, 0.5f)));
 }
 
-class GlVerlet : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string why;
-        surface_ = plumo::test::openComputeContext(why);
-        if (!surface_) {
-            GTEST_SKIP() << why;
-        }
-        registerComputeShaders();
-    }
-    void TearDown() override { ComputeDevices::clearChoice(); }
-
-    static std::shared_ptr<engine::ComputeShader> shader(std::string_view name) {
-        return engine::Resources::load<engine::ComputeShader>(std::string(name))->instantiate();
-    }
-
-    std::unique_ptr<engine::HeadlessSurface> surface_;
-};
+class GlVerlet : public plumo::test::GlKernelTest {};
 
 TEST_F(GlVerlet, TheStepMatchesTheReference) {
     // 37 strands of 6 nodes after 4 strands of another layer, the last strand cut short by the node count,
