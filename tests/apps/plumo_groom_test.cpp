@@ -177,6 +177,19 @@ struct Frame {
     }
 };
 
+/// The saved fur and groom load, and the groom holds the strands a height stroke shortened.
+void expectShortenedStrandsSaved(const std::filesystem::path& fur, const std::filesystem::path& groomFile) {
+    PlumoGroomingTool::FurContainer asset;
+    ASSERT_TRUE(asset.loadFromFile(fur));
+    PlumoGroomingTool::GroomContainer groom;
+    ASSERT_TRUE(groom.loadFromFile(groomFile, asset));
+    int shortened = 0;
+    for (const auto& g : *groom.layers[0]->strandsGroomOneToOne.get()) {
+        shortened += g.scale.y < 0.4f ? 1 : 0;
+    }
+    EXPECT_GT(shortened, 20) << "the stroke's shortened strands are in the saved groom";
+}
+
 Frame load(const std::filesystem::path& png) {
     auto loaded = engine::ImageLoader::loadPng(png);
     EXPECT_TRUE(loaded) << loaded.error();
@@ -501,15 +514,7 @@ TEST(PlumoGroomEditor, SavesFromItsSaveButtonAndCtrlSAndTheStrokeIsThereAfterRel
         ASSERT_EQ(edited.exitCode, 0) << edited.output;
         EXPECT_NE(edited.output.find("Saved " + fur.string()), std::string::npos) << edited.output;
 
-        PlumoGroomingTool::FurContainer asset;
-        ASSERT_TRUE(asset.loadFromFile(fur));
-        PlumoGroomingTool::GroomContainer groom;
-        ASSERT_TRUE(groom.loadFromFile(dir.path() / "ball.groom", asset));
-        int shortened = 0;
-        for (const auto& g : *groom.layers[0]->strandsGroomOneToOne.get()) {
-            shortened += g.scale.y < 0.4f ? 1 : 0;
-        }
-        EXPECT_GT(shortened, 20) << "the stroke's shortened strands are in the saved groom";
+        expectShortenedStrandsSaved(fur, dir.path() / "ball.groom");
     }
 }
 
@@ -546,15 +551,7 @@ TEST(PlumoGroomEditor, AStrokeChangesTheGroomWhileTheFrameRunsOnTheGlDevice) {
     EXPECT_EQ(edited.output.find("error"), std::string::npos) << edited.output;
     EXPECT_NE(edited.output.find("Saved " + fur.string()), std::string::npos) << edited.output;
 
-    PlumoGroomingTool::FurContainer asset;
-    ASSERT_TRUE(asset.loadFromFile(fur));
-    PlumoGroomingTool::GroomContainer groom;
-    ASSERT_TRUE(groom.loadFromFile(dir.path() / "ball.groom", asset));
-    int shortened = 0;
-    for (const auto& g : *groom.layers[0]->strandsGroomOneToOne.get()) {
-        shortened += g.scale.y < 0.4f ? 1 : 0;
-    }
-    EXPECT_GT(shortened, 20) << "the stroke's shortened strands are in the saved groom";
+    expectShortenedStrandsSaved(fur, dir.path() / "ball.groom");
 }
 
 TEST(PlumoGroomEditor, ABrushStoredForAModelOfAnotherSizeStartsAtOneThatSuitsThisOne) {
