@@ -14,9 +14,9 @@ layout(std430) readonly buffer collMeshVertexPositions { MeshRecord meshVertices
 uniform mat4 rootMatrix;
 uniform int numTriangles;
 
-void lowerDistance(uint cell, float distance) {
+// Lowers the distance bits of a cell to `distance`, keeping its parity; `old` is the cell as last read.
+void lowerDistance(uint cell, uint old, float distance) {
     const uint bits = floatBitsToUint(distance) & ~3u;
-    uint old = fieldCells[cell];
     while ((old & ~INSIDE_BIT) > bits) {
         const uint seen = atomicCompSwap(fieldCells[cell], old, bits | (old & INSIDE_BIT));
         if (seen == old) {
@@ -90,6 +90,14 @@ ivec2 clipCells(double from, double to, int cells) {
     return from <= to ? ivec2(int(from), int(to)) : ivec2(0, -1);
 }
 
+const float BOUND_MARGIN = 1e-5;
+
+float outsideBounds(float lowest, float highest, float centre) {
+    return max(0.0, max(lowest - centre, centre - highest));
+}
+
+// The cells whose centres lie within BAND_CELLS of the triangle's bounds; a cell's distance is computed only
+// when a lower bound of it (to the bounds, to the plane, less a rounding margin) is below the cell's own.
 void writeDistances(vec3 a, vec3 b, vec3 c) {
     const vec3 low = (min(a, min(b, c)) - g_Origin.xyz) / g_CellSize;
     const vec3 high = (max(a, max(b, c)) - g_Origin.xyz) / g_CellSize;
@@ -98,11 +106,38 @@ void writeDistances(vec3 a, vec3 b, vec3 c) {
         range[axis] = clipCells(double(floor(low[axis])) - double(BAND_CELLS),
                                 double(floor(high[axis])) + double(BAND_CELLS), gridCells(axis));
     }
+    const vec3 lowest = min(a, min(b, c));
+    const vec3 highest = max(a, max(b, c));
+    const vec3 normal = cross(b - a, c - a);
+    const float area = length(normal);
+    const vec3 unitNormal = area > 0.0 ? normal / area : vec3(0.0);
+    const vec3 reach = max(abs(lowest), abs(highest)) + abs(g_Origin.xyz) + float(BAND_CELLS + 1u) * g_CellSize;
+    const float margin = BOUND_MARGIN * max(reach.x, max(reach.y, reach.z));
+    const float band = float(BAND_CELLS) * g_CellSize;
+    const float band2 = band * band;
     for (int z = range[2].x; z <= range[2].y; ++z) {
+        const float oz = outsideBounds(lowest.z, highest.z, cellCentre(0, 0, z).z);
+        if (oz * oz > band2) {
+            continue;
+        }
         for (int y = range[1].x; y <= range[1].y; ++y) {
+            const float oy = outsideBounds(lowest.y, highest.y, cellCentre(0, y, 0).y);
+            if (oy * oy + oz * oz > band2) {
+                continue;
+            }
             for (int x = range[0].x; x <= range[0].y; ++x) {
                 const vec3 centre = cellCentre(x, y, z);
-                lowerDistance(cellIndex(x, y, z), distance(centre, closestPointOnTriangle(centre, a, b, c)));
+                const float ox = outsideBounds(lowest.x, highest.x, centre.x);
+                const float bounds2 = ox * ox + oy * oy + oz * oz;
+                if (bounds2 > band2) {
+                    continue;
+                }
+                const float bound = max(sqrt(bounds2), abs(dot(unitNormal, centre - a))) - margin;
+                const uint index = cellIndex(x, y, z);
+                const uint old = fieldCells[index];
+                if (bound < cellDistance(old)) {
+                    lowerDistance(index, old, distance(centre, closestPointOnTriangle(centre, a, b, c)));
+                }
             }
         }
     }
