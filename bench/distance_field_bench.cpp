@@ -4,7 +4,8 @@
 // every deformation) and the steady state (`updateSDF`, which builds when the mesh moved more than its
 // tolerance since the last build). Meshes: the furry sphere of plumo-bench (24 rings, 48 segments, 2,256
 // triangles) and the dog's body (the furriest pet). Devices: the CPU device, and the GL device on a headless
-// context (each frame waits for the GL work with glFinish, so the figure is the build's, not its queueing).
+// context (each frame waits for the GL work with glFinish, so the figure is the build's, not its queueing), with
+// the CPU device on 1 or 2 threads.
 #include "PlumoGroomingTool/Shader/ComputeShaders.h"
 #include "PlumoGroomingTool/runtime/MeshBaker.h"
 #include "PlumoGroomingTool/runtime/ShaderID.h"
@@ -14,6 +15,7 @@
 #include "content/pets/PetGeometry.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
+#include "engine/gpu/ComputeDevice.h"
 #include "engine/gpu/ComputeDevices.h"
 #include "engine/gpu/ComputeShader.h"
 #include "engine/render/MeshPrimitives.h"
@@ -42,10 +44,12 @@ std::shared_ptr<engine::Mesh> dogMesh() {
     return mesh;
 }
 
-/// Arguments: full build (1) or steady state (0); mesh (0 sphere, 1 dog); device (0 cpu, 1 gl).
+/// Arguments: full build (1) or steady state (0); mesh (0 sphere, 1 dog); device (0 cpu, 1 gl); the CPU
+/// device's threads.
 void distanceField(benchmark::State& state) {
     const bool rebuild = state.range(0) != 0;
     const bool gl = state.range(2) != 0;
+    engine::ComputeDevice::setThreadBudget(static_cast<int>(state.range(3)));
     std::string why;
     std::unique_ptr<engine::HeadlessSurface> surface;
     if (gl) {
@@ -108,8 +112,8 @@ void distanceField(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(distanceField)
-    ->ArgNames({"full_build", "dog", "gl"})
-    ->ArgsProduct({{1, 0}, {0, 1}, {0, 1}})
+    ->ArgNames({"full_build", "dog", "gl", "threads"})
+    ->ArgsProduct({{1, 0}, {0, 1}, {0, 1}, {1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
