@@ -1,6 +1,6 @@
-// Milliseconds of the source-mesh distance field per frame, on a mesh that breathes as the pets do (skinned to
-// one bone that scales it by ±2 % over 3 s at 60 frames a second), with the default grid (15 cells across the
-// bounds, 41 with the padding): a full build every frame (what every frame paid while the field followed
+// Milliseconds of the source-mesh distance field per frame, on a mesh that breathes as the pets do (skinned
+// to one bone that scales it by ±2 % over 3 s at 60 frames a second), with the default grid (15 cells across
+// the bounds, 41 with the padding): a full build every frame (what every frame paid while the field followed
 // every deformation) and the steady state (`updateSDF`, which builds when the mesh moved more than its
 // tolerance since the last build). Meshes: the furry sphere of plumo-bench (24 rings, 48 segments, 2,256
 // triangles) and the dog's body (the furriest pet). Devices: the CPU device on 1 or 2 threads, and the GL
