@@ -14,6 +14,9 @@ namespace PlumoGroomingTool {
 
 namespace {
 
+/// Rounding margin of the distance bounds, relative to the size of the coordinates.
+constexpr float BOUND_MARGIN = 1e-5f;
+
 /// Cells from .. to (inclusive) along one axis; empty when from > to.
 struct CellRange {
     int from = 0;
@@ -50,11 +53,17 @@ bool ownsEdge(const PlanePoint& from, const PlanePoint& to) {
     return to.z < from.z || (to.z == from.z && to.x > from.x);
 }
 
-/// Lowers the distance bits of a cell to those of `distance`, keeping its parity.
-void lowerDistance(std::uint32_t& cell, float distance) {
+/// Lowers the distance bits of a cell to those of its distance from the triangle, keeping its parity. The
+/// distance is computed only when `bound` (a lower bound of it) is below the cell's distance: the cells of a
+/// small triangle's band mostly hold a nearer triangle's distance already.
+template <class Distance>
+void lowerDistance(std::uint32_t& cell, float bound, const Distance& distance) {
     std::atomic_ref<std::uint32_t> value(cell);
-    const std::uint32_t bits = SignedDistanceCell::distanceBits(distance);
     std::uint32_t old = value.load(std::memory_order_relaxed);
+    if (bound >= SignedDistanceCell::distance(old)) {
+        return;
+    }
+    const std::uint32_t bits = SignedDistanceCell::distanceBits(distance());
     while ((old & ~SignedDistanceCell::INSIDE_BIT) > bits &&
            !value.compare_exchange_weak(old, bits | (old & SignedDistanceCell::INSIDE_BIT),
                                         std::memory_order_relaxed)) {
@@ -105,12 +114,44 @@ void ConstructSignedDistanceFieldKernel::writeDistances(const glm::vec3& a, cons
                            std::floor(static_cast<double>(high[axis])) + SignedDistanceCell::BAND_CELLS,
                            grid_.cells(axis));
     }
+    // Lower bounds of a cell's distance: to the triangle's bounds and to its plane, less a rounding margin
+    // (of the coordinates' size), so a bound never hides a distance the closest point would give.
+    const glm::vec3 lowest = glm::min(a, glm::min(b, c));
+    const glm::vec3 highest = glm::max(a, glm::max(b, c));
+    const glm::vec3 normal = glm::cross(b - a, c - a);
+    const float area = glm::length(normal);
+    const glm::vec3 unitNormal = area > 0.0f ? normal / area : glm::vec3(0.0f);
+    const glm::vec3 reach = glm::max(glm::abs(lowest), glm::abs(highest)) + glm::abs(grid_.origin) +
+                            static_cast<float>(SignedDistanceCell::BAND_CELLS + 1) * grid_.cellSize;
+    const float margin = BOUND_MARGIN * std::max({reach.x, reach.y, reach.z});
+    const float band = static_cast<float>(SignedDistanceCell::BAND_CELLS) * grid_.cellSize;
+    const float band2 = band * band;
+    // How far a cell centre lies outside the triangle's bounds along `axis`.
+    const auto outside = [&](int axis, float centre) {
+        return std::max({0.0f, lowest[axis] - centre, centre - highest[axis]});
+    };
     for (int z = range[2].from; z <= range[2].to; ++z) {
+        const float oz = outside(2, grid_.cellCentre(0, 0, z).z);
+        if (oz * oz > band2) {
+            continue;
+        }
         for (int y = range[1].from; y <= range[1].to; ++y) {
+            const float oy = outside(1, grid_.cellCentre(0, y, 0).y);
+            if (oy * oy + oz * oz > band2) {
+                continue;
+            }
             for (int x = range[0].from; x <= range[0].to; ++x) {
                 const glm::vec3 centre = grid_.cellCentre(x, y, z);
-                lowerDistance(field_[grid_.cellIndex(x, y, z)],
-                              glm::distance(centre, engine::closestPointOnTriangle(centre, a, b, c)));
+                const float ox = outside(0, centre.x);
+                const float bounds2 = ox * ox + oy * oy + oz * oz;
+                if (bounds2 > band2) {
+                    continue;
+                }
+                const float bound =
+                    std::max(std::sqrt(bounds2), std::abs(glm::dot(unitNormal, centre - a))) - margin;
+                lowerDistance(field_[grid_.cellIndex(x, y, z)], bound, [&] {
+                    return glm::distance(centre, engine::closestPointOnTriangle(centre, a, b, c));
+                });
             }
         }
     }

@@ -12,11 +12,12 @@ namespace PlumoGroomingTool {
 
 /// Kernel "ConstructSignedDistanceField" of "SDFColliderCompute": one thread per triangle of
 /// "g_TrimeshVertexIndices" (at most "numTriangles"), whose corners are records of "collMeshVertexPositions"
-/// placed by "rootMatrix". Each triangle lowers the distance of the cells within `SignedDistanceCell::
-/// BAND_CELLS` of its bounds to their distance from it, and flips the inside parity of the cells below it (it
-/// is in their +y column), with a fill rule that counts a column through a shared edge or corner once. Cells
-/// are shared between triangles, so every write is atomic. Groups of 64 triangles, so that a mesh of a few
-/// thousand triangles still keeps every core busy.
+/// placed by "rootMatrix". Each triangle lowers the distance of the cells whose centres lie within
+/// `SignedDistanceCell::BAND_CELLS` cells of its bounds to their distance from it (computed only where a
+/// lower bound, to its bounds and its plane, is below the cell's distance so far), and flips the inside
+/// parity of the cells below it (it is in their +y column), with a fill rule that counts a column through a
+/// shared edge or corner once. Cells are shared between triangles, so every write is atomic. Groups of 64
+/// triangles, so that a mesh of a few thousand triangles still keeps every core busy.
 class ConstructSignedDistanceFieldKernel : public engine::ComputeKernel {
 public:
     /// Triangles per thread group.

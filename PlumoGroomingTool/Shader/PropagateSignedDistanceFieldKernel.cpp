@@ -65,11 +65,15 @@ void PropagateSignedDistanceFieldKernel::bind(engine::KernelBindings& bindings) 
     grid_ = SignedDistanceGrid::fromBindings(bindings);
     axis_ = bindings.getInt(SDFColliderProperty::PROPAGATION_AXIS);
     estimate_ = bindings.buffer<float>(SDFColliderProperty::DISTANCE_ESTIMATE);
+    field_ = {};
+    previous_ = {};
     if (axis_ == 0) {
         field_ = bindings.buffer<const std::uint32_t>(SDFColliderProperty::SIGNED_DISTANCE_FIELD);
+    } else {
+        previous_ = bindings.buffer<const float>(SDFColliderProperty::PREVIOUS_DISTANCE_ESTIMATE);
     }
-    const bool fits =
-        grid_.fitsIn(estimate_.size(), bindings) && (axis_ != 0 || grid_.fitsIn(field_.size(), bindings));
+    const bool fits = grid_.fitsIn(estimate_.size(), bindings) &&
+                      grid_.fitsIn(axis_ == 0 ? field_.size() : previous_.size(), bindings);
     rows_ = fits && axis_ >= 0 && axis_ < 3 ? grid_.cellCount() / static_cast<std::size_t>(grid_.cells(axis_))
                                             : 0;
     seedDistance_ = SignedDistanceCell::SEED_CELLS * grid_.cellSize;
@@ -110,7 +114,7 @@ void PropagateSignedDistanceFieldKernel::execute(const engine::KernelThread& thr
                         ? distance * distance * perCell
                         : NONE;
         } else {
-            in[i] = estimate_[cell] * perCell;
+            in[i] = previous_[cell] * perCell;
         }
     }
     distanceTransform(in, out);

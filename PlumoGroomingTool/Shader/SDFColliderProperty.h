@@ -44,6 +44,9 @@ struct SDFColliderProperty {
     static inline const int FIELD_FROM_WORLD = engine::ShaderProperty::id("g_FieldFromWorld");
     /// Squared distances from the seed cells, one float per cell, while the field is built.
     static inline const int DISTANCE_ESTIMATE = engine::ShaderProperty::id("g_DistanceEstimate");
+    /// The estimate of the pass before, which a propagation pass along y or z reads.
+    static inline const int PREVIOUS_DISTANCE_ESTIMATE =
+        engine::ShaderProperty::id("g_PreviousDistanceEstimate");
     /// Axis (0 = x, 1 = y, 2 = z) along which a propagation dispatch runs.
     static inline const int PROPAGATION_AXIS = engine::ShaderProperty::id("g_PropagationAxis");
     /// Triangles of the mesh.

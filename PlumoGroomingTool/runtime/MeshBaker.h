@@ -103,6 +103,8 @@ public:
     /// source object's space (a bone moved relative to the object by more than 1e-5 of a matrix element, or
     /// a blend-shape weight changed). Moving the whole object with its rig is no deformation.
     std::uint64_t deformationVersion() const { return deformationVersion_; }
+    /// Whether the last bake read the skinned renderer's pose (else the mesh's own vertices).
+    bool bakedSkinnedPose() const { return bakedSkinnedPose_; }
 
 private:
     /// Compares what the bake just made with the last bake and advances `deformationVersion_` on a change.

@@ -60,7 +60,7 @@ void SDFCollider::updateSDF() {
         return;
     }
     meshBaker->bakeSkinnedMesh(false);
-    sdfColliderCommon->createSDF(transform(), nullptr, 0);
+    sdfColliderCommon->updateSDF(transform(), nullptr, 0);
     isFirst = false;
 }
 

@@ -17,9 +17,11 @@ class MeshBaker;
 class SDFColliderCommon;
 class VerletSimulationSettings;
 
-/// A mesh the fur collides with: while playing, it bakes its own mesh and builds a signed distance field of
-/// it at the start of every rendered frame (once only when `isStatic`), and after their simulation step fur
-/// and curve-hair renderers ask it to push their nodes out (`collideWith`).
+/// A mesh the fur collides with: while playing, it bakes its own mesh at the start of every rendered frame
+/// and keeps a signed distance field of it, built anew when the mesh deformed beyond the field's tolerance
+/// (`SDFColliderCommon::updateSDF`; moving the object as a whole moves the field with it), once only when
+/// `isStatic`. After their simulation step fur and curve-hair renderers ask it to push their nodes out
+/// (`collideWith`).
 class SDFCollider : public engine::Component {
 public:
     /// The distance field; exists while the component is active in play mode.
@@ -46,7 +48,8 @@ public:
     /// Makes the baker (with a private copy of "MeshBaker"), default settings when none are set, and the
     /// distance field.
     void initialize();
-    /// Bakes the mesh and builds the field, unless static and built already, unsupported, or inactive.
+    /// Bakes the mesh and brings the field up to date (`SDFColliderCommon::updateSDF`), unless static and
+    /// built already, unsupported, or inactive.
     void updateSDF();
     /// Pushes the nodes of a fur or curve-hair renderer whose bounds come within one unit of this collider's
     /// renderer out of the field, with their vertices in `furMeshBuffer`.

@@ -13,7 +13,9 @@
 #include "engine/core/Transform.h"
 #include "engine/gpu/ComputeShader.h"
 #include "engine/math/Geometry.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/resources/Resources.h"
 
 #include <algorithm>
@@ -109,9 +111,11 @@ void SDFColliderCommon::createSDF(const engine::Transform& transform,
         sdf.release();
         sdf = engine::ComputeBuffer(cells, sizeof(float));
     }
-    if (!distanceEstimate.isValid() || distanceEstimate.count() != sdf.count()) {
-        distanceEstimate.release();
-        distanceEstimate = engine::ComputeBuffer(sdf.count(), sizeof(float));
+    for (engine::ComputeBuffer* estimate : {&distanceEstimate, &previousDistanceEstimate}) {
+        if (!estimate->isValid() || estimate->count() != sdf.count()) {
+            estimate->release();
+            *estimate = engine::ComputeBuffer(sdf.count(), sizeof(float));
+        }
     }
 
     const int triangles = static_cast<int>(indices.count() / 3);
@@ -137,9 +141,14 @@ void SDFColliderCommon::createSDF(const engine::Transform& transform,
     if (propagateSignedDistanceFieldKernel >= 0) {
         const int kernel = propagateSignedDistanceFieldKernel;
         computeShader->setBuffer(kernel, SDFColliderProperty::SIGNED_DISTANCE_FIELD, sdf);
-        computeShader->setBuffer(kernel, SDFColliderProperty::DISTANCE_ESTIMATE, distanceEstimate);
+        // x: field → estimate; y: estimate → previous; z: previous → estimate, which finalising reads.
+        const engine::ComputeBuffer* written[] = {&distanceEstimate, &previousDistanceEstimate,
+                                                  &distanceEstimate};
         for (int axis = 0; axis < 3; ++axis) {
             computeShader->setInt(SDFColliderProperty::PROPAGATION_AXIS, axis);
+            computeShader->setBuffer(kernel, SDFColliderProperty::DISTANCE_ESTIMATE, *written[axis]);
+            computeShader->setBuffer(kernel, SDFColliderProperty::PREVIOUS_DISTANCE_ESTIMATE,
+                                     axis == 1 ? distanceEstimate : previousDistanceEstimate);
             const auto rows = static_cast<int>(gridCells / static_cast<std::size_t>(grid.cells(axis)));
             computeShader->dispatch(kernel,
                                     (rows + PropagateSignedDistanceFieldKernel::GROUP_SIZE - 1) /
@@ -161,7 +170,9 @@ void SDFColliderCommon::createSDF(const engine::Transform& transform,
               settings->sdfColliderResolution,
               settings->extraPaddingInCells,
               settings->gridAllocationMultiplier,
-              grid};
+              grid,
+              meshBaker->bakedSkinnedPose(),
+              bakedSourcePositions()};
     computeShader->setMatrix(SDFColliderProperty::FIELD_FROM_WORLD, glm::mat4(1.0f));
     if (additionalCompute != nullptr) {
         handOver(*additionalCompute, additionalKernel, glm::mat4(1.0f));
@@ -173,12 +184,13 @@ bool SDFColliderCommon::updateSDF(const engine::Transform& transform,
     const auto near = [](const glm::vec3& a, const glm::vec3& b) {
         return glm::all(glm::lessThanEqual(glm::abs(a - b), 1e-5f * glm::max(glm::abs(a), glm::vec3(1.0f))));
     };
-    const bool fits = built_.valid && sdf.isValid() && meshBaker && settings && computeShader &&
-                      meshBaker->deformationVersion() == built_.deformationVersion &&
-                      settings->sdfColliderResolution == built_.resolution &&
-                      settings->extraPaddingInCells == built_.padding &&
-                      settings->gridAllocationMultiplier == built_.allocation &&
-                      near(transform.lossyScale(), built_.scale);
+    const bool fits =
+        built_.valid && sdf.isValid() && meshBaker && settings && computeShader &&
+        settings->sdfColliderResolution == built_.resolution &&
+        settings->extraPaddingInCells == built_.padding &&
+        settings->gridAllocationMultiplier == built_.allocation &&
+        near(transform.lossyScale(), built_.scale) &&
+        (meshBaker->deformationVersion() == built_.deformationVersion || !deformedBeyondTolerance(transform));
     if (!fits) {
         createSDF(transform, additionalCompute, additionalKernel);
         return true;
@@ -187,6 +199,57 @@ bool SDFColliderCommon::updateSDF(const engine::Transform& transform,
     computeShader->setMatrix(SDFColliderProperty::FIELD_FROM_WORLD, fieldFromWorld);
     if (additionalCompute != nullptr) {
         handOver(*additionalCompute, additionalKernel, fieldFromWorld);
+    }
+    return false;
+}
+
+std::vector<glm::vec3> SDFColliderCommon::bakedSourcePositions() const {
+    const std::shared_ptr<engine::Mesh>& mesh = meshBaker->sourceMesh;
+    if (!mesh) {
+        return {};
+    }
+    const engine::SkinnedMeshRenderer* skinned = meshBaker->skinnedMeshRenderer.get();
+    if (!meshBaker->bakedSkinnedPose() || skinned == nullptr) {
+        return mesh->vertices();
+    }
+    // The skinned output has the mesh's vertex layout, position first; the bake places it by the root bone.
+    const engine::ComputeBuffer output = skinned->getVertexBuffer();
+    const std::size_t strideWords = static_cast<std::size_t>(mesh->getVertexBufferStride(0)) / sizeof(float);
+    const std::span<const float> words = output.isValid() ? output.view<float>() : std::span<const float>();
+    if (strideWords < 3 || words.size() < strideWords) {
+        return {};
+    }
+    glm::mat4 toObject(1.0f);
+    if (const engine::Transform* rootBone = skinned->rootBone.get()) {
+        toObject = meshBaker->getSourceMatrix() *
+                   MeshBaker::createTransAndRotationMatrix(rootBone->localToWorldMatrix(), glm::vec3(1.0f));
+    }
+    std::vector<glm::vec3> positions(words.size() / strideWords);
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const float* p = &words[i * strideWords];
+        positions[i] = glm::vec3(toObject * glm::vec4(p[0], p[1], p[2], 1.0f));
+    }
+    return positions;
+}
+
+bool SDFColliderCommon::deformedBeyondTolerance(const engine::Transform& transform) const {
+    if (meshBaker->bakedSkinnedPose() != built_.skinnedPose) {
+        return true;
+    }
+    const std::vector<glm::vec3> positions = bakedSourcePositions();
+    if (positions.empty() || positions.size() != built_.positions.size()) {
+        return true;
+    }
+    // The object's scale (the same as at the build) carries object-space displacements into the grid's.
+    const glm::vec3 scale = glm::abs(transform.lossyScale());
+    const float tolerance =
+        rebuildToleranceCells * built_.grid.cellSize / std::max({scale.x, scale.y, scale.z, 1e-30f});
+    const float tolerance2 = tolerance * tolerance;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const glm::vec3 d = positions[i] - built_.positions[i];
+        if (!(glm::dot(d, d) <= tolerance2)) {
+            return true;
+        }
     }
     return false;
 }
@@ -237,6 +300,8 @@ void SDFColliderCommon::dispose() {
     sdf = {};
     distanceEstimate.release();
     distanceEstimate = {};
+    previousDistanceEstimate.release();
+    previousDistanceEstimate = {};
 }
 
 void SDFColliderCommon::warnOnce(const std::string& text) {

@@ -9,6 +9,7 @@
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 class ComputeShader;
@@ -54,6 +55,14 @@ public:
     engine::ComputeBuffer sdf;
     /// One float per cell of `sdf`: the distance transform's working values while a field is built.
     engine::ComputeBuffer distanceEstimate;
+    /// One float per cell of `sdf`: the transform's values of the pass before (each pass reads one buffer and
+    /// writes the other).
+    engine::ComputeBuffer previousDistanceEstimate;
+    /// How far, in cells, the mesh may have deformed since the last build before `updateSDF` builds again.
+    /// The field's distances are within this distance of an exact field of the current mesh (a surface
+    /// whose vertices moved by at most d lies within d of where it was), so collisions keep to their margin
+    /// within it; 0 builds on every deformation.
+    float rebuildToleranceCells = 0.25f;
     /// The renderer whose world bounds define the grid.
     engine::Ref<engine::Renderer> renderer;
     ///@{
@@ -78,11 +87,14 @@ public:
     /// the grid, the field and "collisionMargin" to it and `additionalKernel`.
     void createSDF(const engine::Transform& transform, engine::ComputeShader* additionalCompute,
                    int additionalKernel);
-    /// `createSDF` when the field no longer fits the mesh: before the first build, after the baker's
-    /// `deformationVersion` advanced, or when the grid settings (resolution, padding, allocation factor) or
-    /// the scale of `transform` changed. Otherwise keeps the field and hands it to `additionalCompute` with
-    /// the rigid motion of `transform` since the build ("g_FieldFromWorld"), so the kernels move their query
-    /// points into the field instead. Returns true when it built.
+    /// `createSDF` when the field no longer fits the mesh: before the first build; when the grid settings
+    /// (resolution, padding, allocation factor) or the scale of `transform` changed; or when the baker's
+    /// `deformationVersion` advanced and a vertex of the bake's source (the skinned pose or the mesh's own
+    /// vertices, in the object's space) moved more than `rebuildToleranceCells` cells since the build, the
+    /// vertex count changed or the bake switched between the pose and the mesh. Otherwise
+    /// keeps the field and hands it to `additionalCompute` with the rigid motion of `transform` since the
+    /// build ("g_FieldFromWorld"), so the kernels move their query points into the field instead. Returns
+    /// true when it built.
     bool updateSDF(const engine::Transform& transform, engine::ComputeShader* additionalCompute,
                    int additionalKernel);
     /// Sets the grid on `compute` and binds the field on `kernel` as "g_SignedDistanceField" and
@@ -107,7 +119,16 @@ private:
         float padding = 0.0f;
         float allocation = 0.0f;
         SignedDistanceGrid grid;
+        bool skinnedPose = false;
+        /// The bake's source vertices in the object's space.
+        std::vector<glm::vec3> positions;
     };
+
+    /// The vertices of the bake's last source (the skinned pose, else the mesh) in the object's space.
+    std::vector<glm::vec3> bakedSourcePositions() const;
+    /// Whether the bake's source moved, since the build, by more than the tolerance or changed its vertex
+    /// count or kind.
+    bool deformedBeyondTolerance(const engine::Transform& transform) const;
 
     /// Logs once why no field can be built.
     void warnOnce(const std::string& text);

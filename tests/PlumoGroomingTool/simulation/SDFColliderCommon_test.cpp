@@ -10,6 +10,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshPrimitives.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/resources/Resources.h"
 
 #include <array>
@@ -424,10 +425,95 @@ TEST_F(SDFColliderCommonTest, AFieldIsRebuiltOnlyWhenTheMeshDeformsAndFollowsRig
     EXPECT_FALSE(field->updateSDF(cube.transform(), nullptr, 0));
     settings->sdfColliderResolution = 12;
     EXPECT_TRUE(field->updateSDF(cube.transform(), nullptr, 0));
-    cube.getComponent<engine::MeshFilter>()->sharedMesh()->setVertices(plumo::test::unitCube()->vertices());
+    // Vertices set again where they were are no deformation; moved a cell, they are.
+    auto mesh = cube.getComponent<engine::MeshFilter>()->sharedMesh();
+    mesh->setVertices(plumo::test::unitCube()->vertices());
+    ASSERT_TRUE(baker->bakeSkinnedMesh(true));
+    EXPECT_FALSE(field->updateSDF(cube.transform(), nullptr, 0));
+    std::vector<glm::vec3> grown = mesh->vertices();
+    for (glm::vec3& v : grown) {
+        v *= 1.0f + 2.0f / static_cast<float>(settings->sdfColliderResolution);
+    }
+    mesh->setVertices(grown);
     ASSERT_TRUE(baker->bakeSkinnedMesh(true));
     EXPECT_TRUE(field->updateSDF(cube.transform(), nullptr, 0));
     EXPECT_GT(field->sdf.contentVersion(), built);
+}
+
+TEST_F(SDFColliderCommonTest, ABreathingMeshKeepsItsFieldWithinTheToleranceOfAnExactBuild) {
+    // A sphere skinned to a root bone that scales it by ±4 % (0.3 cells at its surface), fixed bounds so
+    // that every build has the same grid.
+    auto mesh = engine::MeshPrimitives::sphere(0.5f, 24, 12);
+    mesh->setBoneWeights(std::vector<engine::BoneWeight>(static_cast<std::size_t>(mesh->vertexCount()),
+                                                         {glm::ivec4(0), glm::vec4(1, 0, 0, 0)}));
+    mesh->setBindposes({glm::mat4(1.0f)});
+    engine::GameObject& ball = engine::GameObject::create("breathing ball");
+    engine::GameObject& bone = engine::GameObject::create("root bone", &ball.transform());
+    auto& skinned = ball.addComponent<engine::SkinnedMeshRenderer>();
+    skinned.setSharedMesh(mesh);
+    skinned.bones = {engine::Ref<engine::Transform>(&bone.transform())};
+    skinned.rootBone = engine::Ref<engine::Transform>(&bone.transform());
+    skinned.setLocalBounds(engine::Bounds({0.013f, 0.007f, -0.011f}, glm::vec3(1.1f)));
+    ball.transform().setPosition({0.2f, -0.1f, 0.3f});
+    auto kept = fieldOf(ball);
+    SDFColliderCommon exact(ball.getComponent<engine::Renderer>(), baker, settings);
+    const auto layout = SDFColliderCommon::computeGrid(skinned.bounds(), *settings);
+    const float cell = layout.grid.cellSize;
+    const float tolerance = kept->rebuildToleranceCells * cell;
+    const float band = (SignedDistanceCell::BAND_CELLS - 1) * cell;
+
+    constexpr int frames = 90;
+    int builds = 0;
+    for (int frame = 0; frame < frames; ++frame) {
+        bone.transform().setLocalScale(glm::vec3(1.0f + 0.04f * std::sin(6.2832f * frame / frames)));
+        ASSERT_TRUE(skinned.skin());
+        ASSERT_TRUE(baker->bakeSkinnedMesh(false));
+        builds += kept->updateSDF(ball.transform(), nullptr, 0) ? 1 : 0;
+        exact.createSDF(ball.transform(), nullptr, 0);
+        const auto keptValues = kept->sdf.getData<float>();
+        const auto exactValues = exact.sdf.getData<float>();
+        ASSERT_EQ(keptValues.size(), exactValues.size());
+        float worst = 0.0f;
+        for (std::size_t i = 0; i < layout.grid.cellCount(); ++i) {
+            // Where collisions happen the distances are exact: the kept field is off by the mesh's motion.
+            if (std::abs(exactValues[i]) < band) {
+                worst = std::max(worst, std::abs(keptValues[i] - exactValues[i]));
+            }
+        }
+        ASSERT_LE(worst, tolerance * 1.001f + 1e-6f) << "frame " << frame;
+    }
+    EXPECT_GT(builds, 2);
+    EXPECT_LT(builds, frames / 4);
+
+    // A pose that moves the mesh by less than the tolerance keeps the field; beyond it, it is built anew,
+    // whether the bone scales, moves or turns the mesh relative to its object.
+    struct PoseCase {
+        glm::vec3 position;
+        glm::vec3 euler;
+        float scale;
+        bool builds;
+    };
+    bone.transform().setLocalScale(glm::vec3(1.0f));
+    ASSERT_TRUE(skinned.skin());
+    ASSERT_TRUE(baker->bakeSkinnedMesh(false));
+    kept->createSDF(ball.transform(), nullptr, 0);
+    const PoseCase poses[] = {
+        {{0.1f * cell, 0.0f, 0.0f}, {0, 0, 0}, 1.0f, false},
+        {{0.0f, 0.0f, 0.0f}, {0, 0, 0}, 1.0f + 0.4f * cell, false},
+        {{0.3f * cell, 0.0f, 0.0f}, {0, 0, 0}, 1.0f, true},
+        {{0.3f * cell, 0.0f, 0.0f}, {0, 1, 0}, 1.0f, false},
+        {{0.3f * cell, 0.0f, 0.0f}, {0, 0, 6}, 1.0f, true},
+    };
+    for (const PoseCase& pose : poses) {
+        SCOPED_TRACE(testing::Message() << pose.position.x << ", " << pose.euler.z << ", " << pose.scale);
+        bone.transform().setLocalPosition(pose.position);
+        bone.transform().setLocalRotation(engine::quatFromEuler(pose.euler.x, pose.euler.y, pose.euler.z));
+        bone.transform().setLocalScale(glm::vec3(pose.scale));
+        ASSERT_TRUE(skinned.skin());
+        ASSERT_TRUE(baker->bakeSkinnedMesh(false));
+        EXPECT_EQ(kept->updateSDF(ball.transform(), nullptr, 0), pose.builds);
+    }
+    exact.dispose();
 }
 
 TEST_F(SDFColliderCommonTest, TheStepCollidesWithTheSourceMeshField) {

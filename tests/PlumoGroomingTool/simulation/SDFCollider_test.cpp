@@ -37,7 +37,7 @@ protected:
     engine::ComputeBuffer vertices{2, sizeof(MeshBufferData), engine::ComputeBufferType::Raw};
 };
 
-TEST_F(SDFColliderTest, BuildsItsFieldEveryRenderedFrameOrOnceWhenStatic) {
+TEST_F(SDFColliderTest, BuildsItsFieldWhenTheMeshDeformsOrOnceWhenStatic) {
     engine::GameObject& eye = engine::GameObject::create("camera");
     eye.addComponent<engine::Camera>();
     engine::GameObject& cube = plumo::test::cubeObject();
@@ -50,9 +50,17 @@ TEST_F(SDFColliderTest, BuildsItsFieldEveryRenderedFrameOrOnceWhenStatic) {
     runFrames(1); // the camera's pre-render event builds it
     ASSERT_TRUE(collider.sdfColliderCommon->sdf.isValid());
     EXPECT_FALSE(collider.isFirst);
+    // Still or moved as a whole, it keeps its field (a new scale builds it anew).
     std::uint64_t version = collider.sdfColliderCommon->sdf.contentVersion();
     runFrames(1);
+    cube.transform().setPosition({0.2f, 0.0f, -0.3f});
+    runFrames(1);
+    EXPECT_EQ(collider.sdfColliderCommon->sdf.contentVersion(), version);
+    cube.transform().setLocalScale(glm::vec3(1.2f));
+    runFrames(1);
     EXPECT_GT(collider.sdfColliderCommon->sdf.contentVersion(), version);
+    cube.transform().setLocalScale(glm::vec3(1.0f));
+    cube.transform().setPosition(glm::vec3(0.0f));
 
     collider.isStatic = true;
     version = collider.sdfColliderCommon->sdf.contentVersion();
