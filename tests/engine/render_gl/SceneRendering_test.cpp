@@ -9,8 +9,9 @@ namespace {
 
 class SceneRenderingTest : public plumo::test::RenderScene {};
 
-/// A unit cube with one colour per face-normal, faces wound clockwise seen from outside.
-std::shared_ptr<Mesh> cube() {
+/// A unit cube with one colour per face-normal, faces wound clockwise seen from outside; without normals
+/// when `withNormals` is false.
+std::shared_ptr<Mesh> cube(bool withNormals = true) {
     auto mesh = std::make_shared<Mesh>("cube");
     std::vector<glm::vec3> vertices, normals;
     std::vector<glm::vec2> uvs;
@@ -35,7 +36,9 @@ std::shared_ptr<Mesh> cube() {
         }
     }
     mesh->setVertices(vertices);
-    mesh->setNormals(normals);
+    if (withNormals) {
+        mesh->setNormals(normals);
+    }
     mesh->setUVs(0, uvs);
     mesh->setTriangles(indices);
     return mesh;
@@ -58,6 +61,28 @@ TEST_F(SceneRenderingTest, LitTexturedCubeCoversItsRegionWithTheLitColour) {
     }
     for (glm::ivec2 p : {glm::ivec2(16, 32), glm::ivec2(48, 32), glm::ivec2(32, 2), glm::ivec2(2, 2)}) {
         expectPixel(frame, p.x, p.y, {0, 0, 0});
+    }
+}
+
+TEST_F(SceneRenderingTest, ALitFaceTakesTheLightByItsAngleWithOrWithoutNormals) {
+    Camera& camera = addCamera({0.0f, 0.0f, -5.0f});
+    GameObject& sun = GameObject::create("sun");
+    sun.transform().setForward(glm::normalize(glm::vec3(0.0f, -0.6f, 0.8f))); // 0.8 onto the front faces
+    sun.addComponent<Light>().intensity = 0.8f;
+    Light::ambient = glm::vec3(0.2f);
+    auto lit = material("Lit", {1.0f, 1.0f, 0.5f, 1.0f});
+    lit->setMainTexture(solidTexture({0.5f, 1.0f, 1.0f, 1.0f}));
+    const glm::vec3 smooth(-0.8f, 0.0f, 0.0f);
+    const glm::vec3 flat(0.8f, 0.0f, 0.0f);
+    addMesh(cube(true), lit, smooth);
+    addMesh(cube(false), lit, flat); // shaded flat, by each face's own normal
+
+    const FrameCapture frame = render();
+    for (const glm::vec3 centre : {smooth, flat}) {
+        SCOPED_TRACE(centre.x < 0.0f ? "with normals" : "without normals");
+        // Albedo (0.5, 1, 0.5) × (0.2 + 0.8 × 0.8) in the middle of the front face.
+        const glm::vec3 p = camera.worldToScreenPoint(centre - glm::vec3(0.0f, 0.0f, 0.5f));
+        expectPixel(frame, static_cast<int>(p.x), static_cast<int>(p.y), {107, 214, 107});
     }
 }
 
