@@ -84,8 +84,8 @@ SceneRenderer::SceneRenderer(ProgramLibrary& programs, GpuBufferCache& buffers, 
     : programs_(programs), buffers_(buffers), textures_(textures), stats_(stats),
       particles_(programs, textures, stats) {}
 
-void SceneRenderer::draw(Camera& camera) {
-    const glm::vec4 rect = camera.pixelRect();
+void SceneRenderer::draw(Camera& camera, glm::vec2 targetScale) {
+    const glm::vec4 rect = camera.pixelRect() * glm::vec4(targetScale, targetScale);
     const glm::ivec4 pixels(glm::round(rect));
     glViewport(pixels.x, pixels.y, pixels.z, pixels.w);
     glEnable(GL_SCISSOR_TEST);

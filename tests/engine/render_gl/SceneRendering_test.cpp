@@ -86,6 +86,34 @@ TEST_F(SceneRenderingTest, ALitFaceTakesTheLightByItsAngleWithOrWithoutNormals) 
     }
 }
 
+TEST_F(SceneRenderingTest, AScaledThreeDViewFillsTheWholeFrameAtTheSamePlaces) {
+    for (const float scale : {1.0f, 0.5f}) {
+        SCOPED_TRACE(scale);
+        RenderSystem::stop();
+        ASSERT_TRUE(RenderSystem::start({.width = kSize, .height = kSize, .renderScale = scale}).ok());
+        GameObject& cameraObject = GameObject::create("camera");
+        cameraObject.transform().setPosition({0.0f, 0.0f, -3.0f});
+        cameraObject.transform().lookAt(glm::vec3(0.0f));
+        cameraObject.addComponent<Camera>().clearColor = {0.0f, 0.0f, 1.0f, 1.0f};
+        Light::ambient = glm::vec3(1.0f);
+        GameObject& box = addMesh(cube(), material("Unlit", {1.0f, 0.0f, 0.0f, 1.0f}));
+
+        const FrameCapture frame = render();
+        EXPECT_EQ(frame.width, kSize);
+        EXPECT_EQ(frame.height, kSize);
+        // The front face spans about ±11 pixels around the centre at either scale; the clear colour around
+        // it.
+        for (glm::ivec2 p : {glm::ivec2(32, 32), glm::ivec2(24, 24), glm::ivec2(40, 40)}) {
+            expectPixel(frame, p.x, p.y, {255, 0, 0});
+        }
+        for (glm::ivec2 p : {glm::ivec2(12, 32), glm::ivec2(52, 32), glm::ivec2(2, 2), glm::ivec2(61, 61)}) {
+            expectPixel(frame, p.x, p.y, {0, 0, 255});
+        }
+        Object::destroyImmediate(box);
+        Object::destroyImmediate(cameraObject);
+    }
+}
+
 TEST_F(SceneRenderingTest, BlendedQuadsBlendBackToFrontOverOpaqueOnes) {
     addCamera();
     auto blended = [](glm::vec4 color) {
