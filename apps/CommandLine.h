@@ -143,6 +143,33 @@ inline void addComputeOption(CLI::App& cli) {
         ->run_callback_for_default();
 }
 
+/// The share of the frame's size at which a headless run draws its 3D view unless `--render-scale` says
+/// otherwise: software GL holds the shop's frame budget there. A window draws it at full size.
+inline constexpr float kHeadlessRenderScale = 0.6f;
+
+/// Adds `--render-scale S` (0.25..1): the 3D view is drawn at S of the frame's width and height and scaled
+/// up under the UI. Left unset, `scale` keeps 0, for `renderScaleFor` to choose.
+inline void addRenderScaleOption(CLI::App& cli, float& scale) {
+    cli.add_option("--render-scale", scale,
+                   fmt::format("Share of the frame's size the 3D view is drawn at, scaled up under the UI "
+                               "(default {} headless, 1 in a window)",
+                               kHeadlessRenderScale))
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                // std::stof reads "nan", which no range comparison refuses.
+                float value = 0.0f;
+                return CLI::detail::lexical_cast(text, value) && value >= 0.25f && value <= 1.0f
+                           ? ""
+                           : "is not a share in [0.25, 1]";
+            },
+            "SHARE"));
+}
+
+/// The render scale to use: the one given, else `kHeadlessRenderScale` headless and 1 in a window.
+inline float renderScaleFor(float given, bool headless) {
+    return given > 0.0f ? given : (headless ? kHeadlessRenderScale : 1.0f);
+}
+
 /// Parses the command line. Nothing when the app goes on; else the exit status: 0 after --help or
 /// --version, `kUsageError` after printing the error and the usage.
 inline std::optional<int> parseCommandLine(CLI::App& cli, int argc, char** argv) {

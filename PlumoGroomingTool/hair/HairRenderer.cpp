@@ -209,7 +209,7 @@ void HairRenderer::updateAndRenderHair() {
         }
         meshBaker->bakeSkinnedMesh(false);
         if (motion.isVerletColliderEnabled() && sdfColliderCommon) {
-            sdfColliderCommon->createSDF(transform(), &compute, allInOneKernel);
+            sdfColliderCommon->updateSDF(transform(), &compute, allInOneKernel);
         }
         compute.setBuffer(allInOneKernel, ShaderID::SOURCE_MESH, meshBaker->bakedMesh);
     }

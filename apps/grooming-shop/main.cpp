@@ -4,6 +4,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/gpu/ComputeDevice.h"
 #include "engine/render/gl/RenderSystem.h"
 #include "engine/services/SocialSdk.h"
@@ -12,6 +13,8 @@
 #include "game/core/DataManager.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -35,19 +38,26 @@ struct Options {
     int days = 1;
     std::string captureDir;
     int samples = engine::RenderSystemConfig{}.samples;
+    float renderScale = 0.0f; // 0: chosen by whether the run is headless
 };
 
 /// Starts the renderer: a window unless `headless`, falling back to headless when no window opens.
 /// Returns whether it runs headless, or nothing (with the reason printed) when no renderer starts.
-std::optional<bool> startRenderer(bool headless, int samples) {
+std::optional<bool> startRenderer(bool headless, int samples, float renderScale) {
     if (!headless) {
-        const auto window = engine::RenderSystem::start({.headless = false, .samples = samples});
+        const auto window =
+            engine::RenderSystem::start({.headless = false,
+                                         .samples = samples,
+                                         .renderScale = plumo::apps::renderScaleFor(renderScale, false)});
         if (window) {
             return false;
         }
         engine::Log::warning(fmt::format("{} Running headless.", window.error));
     }
-    const auto offscreen = engine::RenderSystem::start({.headless = true, .samples = samples});
+    const auto offscreen =
+        engine::RenderSystem::start({.headless = true,
+                                     .samples = samples,
+                                     .renderScale = plumo::apps::renderScaleFor(renderScale, true)});
     if (!offscreen) {
         std::cerr << "error: " << offscreen.error << "\n";
         return std::nullopt;
@@ -78,6 +88,7 @@ int main(int argc, char** argv) {
             "SECONDS"));
     cli.add_option("--samples", options.samples, "Samples per pixel of the frame (1 = no multisampling)")
         ->check(CLI::Range(1, 16));
+    plumo::apps::addRenderScaleOption(cli, options.renderScale);
     cli.add_flag("--autoplay", options.autoplay, "Play by itself through pointer input, then quit");
     cli.add_option("--days", options.days, "Days --autoplay plays in this process, through NEXT DAY")
         ->check(CLI::Range(1, 1000));
@@ -125,8 +136,8 @@ int main(int argc, char** argv) {
         engine::SocialSdk::configure(social);
     }
 
-    const std::optional<bool> headless =
-        startRenderer(options.headless || !engine::RenderSystem::hasDisplay(), options.samples);
+    const std::optional<bool> headless = startRenderer(
+        options.headless || !engine::RenderSystem::hasDisplay(), options.samples, options.renderScale);
     if (!headless) {
         return 1;
     }
@@ -152,7 +163,13 @@ int main(int argc, char** argv) {
     content::registerGameScenes(
         {.autoplay = options.autoplay, .days = options.days, .captureDir = options.captureDir});
     engine::SceneManager::loadScene(0);
+    const auto started = std::chrono::steady_clock::now();
     int status = app.run();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const int frames = std::max(engine::Time::frameCount(), 1);
+    engine::Log::info(fmt::format(
+        "{} frames in {:.1f} s: {:.1f} ms a frame (the 3D view at {} of the frame).", frames, seconds,
+        1000.0 * seconds / frames, plumo::apps::renderScaleFor(options.renderScale, config.headless)));
     // What could not be stored is lost when the process ends: the run failed.
     if (const std::string& error = DataManager::saveError(); !error.empty()) {
         std::cerr << "error: the game could not be saved: " << error << "\n";

@@ -49,9 +49,10 @@ struct Stamps {
 
 } // namespace
 
-int runShopSceneBench(int frames, bool json, const std::string& screenshot, int samples, std::ostream& out) {
-    const engine::RenderStartResult started =
-        engine::RenderSystem::start({.headless = true, .samples = samples});
+int runShopSceneBench(int frames, bool json, const std::string& screenshot, const ShopRenderSettings& render,
+                      std::ostream& out) {
+    const engine::RenderStartResult started = engine::RenderSystem::start(
+        {.headless = true, .samples = render.samples, .renderScale = render.renderScale});
     if (!started.ok()) {
         out << "plumo-bench: no renderer: " << started.error << "\n";
         return 1;
@@ -144,6 +145,8 @@ int runShopSceneBench(int frames, bool json, const std::string& screenshot, int 
                                             {"frame_ms", median(total)},
                                             {"worst_frame_ms", worst},
                                             {"kernel_threads", engine::ComputeDevice::threadBudget()},
+                                            {"samples", render.samples},
+                                            {"render_scale", render.renderScale},
                                             {"fur_vertices", vertices},
                                             {"stages_ms",
                                              {{"game_and_skinning", median(logic)},
@@ -152,13 +155,14 @@ int runShopSceneBench(int frames, bool json, const std::string& screenshot, int 
                 out << result.dump(2) << "\n";
             } else {
                 out << fmt::format(
-                    "shop scene on {}, {} frames (the whole {} step and {} after it), {} kernel thread(s): "
+                    "shop scene on {}, {} frames (the whole {} step and {} after it), {} kernel thread(s), "
+                    "3D view at {} of 540 x 960: "
                     "frame "
                     "median {:.2f} ms, worst {:.2f} ms; fur vertices {}; medians: game and skinning {:.2f} "
                     "ms, fur update {:.2f} ms, draw {:.2f} ms\n",
                     engine::ComputeDevices::activeName(), total.size(), groomingElementName(firstStep),
-                    frames, engine::ComputeDevice::threadBudget(), median(total), worst, vertices,
-                    median(logic), median(fur), median(draw));
+                    frames, engine::ComputeDevice::threadBudget(), render.renderScale, median(total), worst,
+                    vertices, median(logic), median(fur), median(draw));
             }
         }
         preRender.unsubscribe(before);

@@ -526,6 +526,8 @@ int main(int argc, char** argv) {
     cli.add_option("--samples", samples,
                    "With --scene: samples per pixel of the frame (1 = no multisampling)")
         ->check(CLI::Range(1, 16));
+    float renderScale = 0.0f;
+    plumo::apps::addRenderScaleOption(cli, renderScale);
     plumo::apps::addVersionFlag(cli, "plumo-bench");
     if (const auto status = plumo::apps::parseCommandLine(cli, argc, argv)) {
         return *status;
@@ -557,7 +559,10 @@ int main(int argc, char** argv) {
             const pid_t child = ::fork();
             if (child == 0) {
                 engine::ComputeDevices::choose(*engine::ComputeDevices::parse(device));
-                const int code = runShopSceneBench(frames, json, screenshot, samples, std::cout);
+                const int code = runShopSceneBench(
+                    frames, json, screenshot,
+                    {.samples = samples, .renderScale = plumo::apps::renderScaleFor(renderScale, true)},
+                    std::cout);
                 std::cout.flush();
                 ::_exit(code);
             }

@@ -37,6 +37,8 @@ TEST(GroomingShopApp, BadOptionsPrintUsageAndExitWithStatus2) {
         {"--days", "0"},
         {"--capture-dir", (data.path() / "file").string(), "--frames", "1"},
         {"--compute", "fast"},
+        {"--render-scale", "0.1"},
+        {"--render-scale", "nan"},
     };
     std::FILE* f = std::fopen((data.path() / "file").c_str(), "w");
     std::fclose(f);
@@ -111,7 +113,8 @@ TEST(GroomingShopApp, AHeadlessRunThatCannotSaveExitsWithAFailure) {
 }
 
 TEST(PlumoBenchApp, BadOptionsPrintUsageAndExitWithStatus2) {
-    const std::vector<std::vector<std::string>> cases = {{"--bogus"}, {"--frames", "0"}, {"--vertices", "x"}};
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"}, {"--frames", "0"}, {"--vertices", "x"}, {"--render-scale", "1.5"}};
     for (const auto& args : cases) {
         const auto r = runProgram("plumo-bench", args);
         EXPECT_EQ(r.exitCode, 2) << args[0] << ": " << r.output;

@@ -176,7 +176,10 @@ TEST(AutoPlay, PlaysThreeDaysInOneProcessAndCapturesWhatAPlayerSees) {
     plumo::test::TempDir data;
     const auto frames = data.path() / "frames";
     const std::string output =
-        play(data, {"--autoplay", "--days", "3", "--capture-dir", frames.string()}, {"Main scene loaded."});
+        // The captured steps are judged at the frame's full resolution, as a window draws them; a headless
+        // run draws its 3D view smaller unless told.
+        play(data, {"--autoplay", "--days", "3", "--capture-dir", frames.string(), "--render-scale", "1"},
+             {"Main scene loaded."});
     // Each day ends in this process, and every day's takings stay in the till across NEXT DAY.
     std::size_t at = 0;
     float till = kFreshMoney;

@@ -11,7 +11,11 @@ struct ShaderSource {
     std::string_view fragment;
 };
 
-/// The sources of the built-in program `name` ("Lit", "Unlit", "Fur", "Particles", "UI"), or none.
+/// The program that draws "Lit" materials on meshes without normals (shaded flat, per face).
+inline constexpr std::string_view kFlatLitProgram = "Lit (flat)";
+
+/// The sources of the built-in program `name` ("Lit", `kFlatLitProgram`, "Unlit", "Fur", "Particles", "UI"),
+/// or none.
 ///
 /// Mesh programs read vertex attributes at the locations of `VertexAttribute` (0 position, 1 normal,
 /// 2 tangent, 3 colour, 4..7 UV sets 0..3) and share the uniforms uModel, uNormalMatrix, uViewProjection,

@@ -98,7 +98,8 @@ RenderStartResult RenderSystem::start(const RenderSystemConfig& config) {
                             epoxy_gl_version() % 10)};
     }
     auto state = std::make_unique<Running>();
-    state->renderer = std::make_unique<FrameRenderer>(surface->drawableSize(), config.samples);
+    state->renderer =
+        std::make_unique<FrameRenderer>(surface->drawableSize(), config.samples, config.renderScale);
     state->surface = std::move(surface);
     Running* raw = state.get();
     if (raw->surface->isWindow()) {

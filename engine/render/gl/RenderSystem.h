@@ -23,6 +23,10 @@ struct RenderSystemConfig {
     /// fur with alpha-to-coverage; 1 (the default: software rasterisers shade every sample) draws one
     /// sample per pixel, fur blending its soft edges. Clamped to the driver's maximum.
     int samples = 1;
+    /// Share of the frame's width and height at which the cameras draw the 3D view (0.25..1), which is then
+    /// scaled up (bilinear) under the UI, drawn at the full size. Below 1 a software rasteriser shades
+    /// that square fewer pixels.
+    float renderScale = 1.0f;
 };
 
 /// The outcome of `RenderSystem::start`.

@@ -72,6 +72,14 @@ unsigned int RenderTarget::resolved() const {
     return resolveFramebuffer_;
 }
 
+void RenderTarget::copyTo(const RenderTarget& target) const {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.framebuffer_);
+    glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, target.size_.x, target.size_.y, GL_COLOR_BUFFER_BIT,
+                      GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer_);
+}
+
 void RenderTarget::blitToDefault(glm::ivec2 windowSize) const {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

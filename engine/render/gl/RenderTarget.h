@@ -25,6 +25,8 @@ public:
     void resize(glm::ivec2 size);
     /// Binds it for drawing and sets the viewport to the whole target.
     void bind() const;
+    /// Copies the colour into `target`'s, scaled (bilinear) to its size.
+    void copyTo(const RenderTarget& target) const;
     /// Copies the colour to the default framebuffer (the window's back buffer).
     void blitToDefault(glm::ivec2 windowSize) const;
     /// Reads the colour back, rows from the top.

@@ -7,6 +7,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/gl/BuiltinShaders.h"
 #include "engine/render/gl/Graphics.h"
 #include "engine/render/gl/Light.h"
 
@@ -83,8 +84,8 @@ SceneRenderer::SceneRenderer(ProgramLibrary& programs, GpuBufferCache& buffers, 
     : programs_(programs), buffers_(buffers), textures_(textures), stats_(stats),
       particles_(programs, textures, stats) {}
 
-void SceneRenderer::draw(Camera& camera) {
-    const glm::vec4 rect = camera.pixelRect();
+void SceneRenderer::draw(Camera& camera, glm::vec2 targetScale) {
+    const glm::vec4 rect = camera.pixelRect() * glm::vec4(targetScale, targetScale);
     const glm::ivec4 pixels(glm::round(rect));
     glViewport(pixels.x, pixels.y, pixels.z, pixels.w);
     glEnable(GL_SCISSOR_TEST);
@@ -103,7 +104,9 @@ void SceneRenderer::draw(Camera& camera) {
         if (a.queue != b.queue) {
             return a.queue < b.queue;
         }
-        return a.queue > kLastOpaqueQueue && a.distance > b.distance;
+        // Opaque surfaces front to back, so the depth test spares the shading of what they hide; blended ones
+        // back to front.
+        return a.queue > kLastOpaqueQueue ? a.distance > b.distance : a.distance < b.distance;
     });
 
     const Light* light = findLight();
@@ -188,7 +191,9 @@ void SceneRenderer::drawItem(const DrawItem& item, const View& view) {
     }
     const GLuint vertexArray = buffers_.vertexArray(item.vertices, mesh.vertexLayout(), indices);
     const Material& material = *item.material;
-    const GlProgram* program = programs_.get(material.shaderName());
+    const bool flat =
+        material.shaderName() == Material::kLit && !mesh.vertexLayout().has(VertexAttribute::Normal);
+    const GlProgram* program = programs_.get(flat ? kFlatLitProgram : material.shaderName());
     if (vertexArray == 0 || program == nullptr) {
         return;
     }

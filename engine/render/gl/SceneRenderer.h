@@ -20,14 +20,16 @@ class Texture2D;
 
 /// Draws what one camera sees into the bound target: the renderers of the scene and the queued indirect
 /// draws (`Graphics`) whose layer the camera's culling mask has and whose bounds it sees, then the
-/// particles. Opaque queues draw first, then queues above 2500 (blended) from back to front.
+/// particles. Opaque queues draw first (each front to back), then queues above 2500 (blended) from back to
+/// front.
 class SceneRenderer {
 public:
     SceneRenderer(ProgramLibrary& programs, GpuBufferCache& buffers, GpuTextureCache& textures,
                   RenderStats& stats);
 
-    /// Clears as the camera says and draws its view into its pixel rectangle.
-    void draw(Camera& camera);
+    /// Clears as the camera says and draws its view into its pixel rectangle, scaled by `targetScale` (the
+    /// bound target's size over the screen's).
+    void draw(Camera& camera, glm::vec2 targetScale = glm::vec2(1.0f));
 
 private:
     struct DrawItem {

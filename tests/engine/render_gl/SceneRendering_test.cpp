@@ -9,8 +9,9 @@ namespace {
 
 class SceneRenderingTest : public plumo::test::RenderScene {};
 
-/// A unit cube with one colour per face-normal, faces wound clockwise seen from outside.
-std::shared_ptr<Mesh> cube() {
+/// A unit cube with one colour per face-normal, faces wound clockwise seen from outside; without normals
+/// when `withNormals` is false.
+std::shared_ptr<Mesh> cube(bool withNormals = true) {
     auto mesh = std::make_shared<Mesh>("cube");
     std::vector<glm::vec3> vertices, normals;
     std::vector<glm::vec2> uvs;
@@ -35,7 +36,9 @@ std::shared_ptr<Mesh> cube() {
         }
     }
     mesh->setVertices(vertices);
-    mesh->setNormals(normals);
+    if (withNormals) {
+        mesh->setNormals(normals);
+    }
     mesh->setUVs(0, uvs);
     mesh->setTriangles(indices);
     return mesh;
@@ -58,6 +61,56 @@ TEST_F(SceneRenderingTest, LitTexturedCubeCoversItsRegionWithTheLitColour) {
     }
     for (glm::ivec2 p : {glm::ivec2(16, 32), glm::ivec2(48, 32), glm::ivec2(32, 2), glm::ivec2(2, 2)}) {
         expectPixel(frame, p.x, p.y, {0, 0, 0});
+    }
+}
+
+TEST_F(SceneRenderingTest, ALitFaceTakesTheLightByItsAngleWithOrWithoutNormals) {
+    Camera& camera = addCamera({0.0f, 0.0f, -5.0f});
+    GameObject& sun = GameObject::create("sun");
+    sun.transform().setForward(glm::normalize(glm::vec3(0.0f, -0.6f, 0.8f))); // 0.8 onto the front faces
+    sun.addComponent<Light>().intensity = 0.8f;
+    Light::ambient = glm::vec3(0.2f);
+    auto lit = material("Lit", {1.0f, 1.0f, 0.5f, 1.0f});
+    lit->setMainTexture(solidTexture({0.5f, 1.0f, 1.0f, 1.0f}));
+    const glm::vec3 smooth(-0.8f, 0.0f, 0.0f);
+    const glm::vec3 flat(0.8f, 0.0f, 0.0f);
+    addMesh(cube(true), lit, smooth);
+    addMesh(cube(false), lit, flat); // shaded flat, by each face's own normal
+
+    const FrameCapture frame = render();
+    for (const glm::vec3 centre : {smooth, flat}) {
+        SCOPED_TRACE(centre.x < 0.0f ? "with normals" : "without normals");
+        // Albedo (0.5, 1, 0.5) × (0.2 + 0.8 × 0.8) in the middle of the front face.
+        const glm::vec3 p = camera.worldToScreenPoint(centre - glm::vec3(0.0f, 0.0f, 0.5f));
+        expectPixel(frame, static_cast<int>(p.x), static_cast<int>(p.y), {107, 214, 107});
+    }
+}
+
+TEST_F(SceneRenderingTest, AScaledThreeDViewFillsTheWholeFrameAtTheSamePlaces) {
+    for (const float scale : {1.0f, 0.5f}) {
+        SCOPED_TRACE(scale);
+        RenderSystem::stop();
+        ASSERT_TRUE(RenderSystem::start({.width = kSize, .height = kSize, .renderScale = scale}).ok());
+        GameObject& cameraObject = GameObject::create("camera");
+        cameraObject.transform().setPosition({0.0f, 0.0f, -3.0f});
+        cameraObject.transform().lookAt(glm::vec3(0.0f));
+        cameraObject.addComponent<Camera>().clearColor = {0.0f, 0.0f, 1.0f, 1.0f};
+        Light::ambient = glm::vec3(1.0f);
+        GameObject& box = addMesh(cube(), material("Unlit", {1.0f, 0.0f, 0.0f, 1.0f}));
+
+        const FrameCapture frame = render();
+        EXPECT_EQ(frame.width, kSize);
+        EXPECT_EQ(frame.height, kSize);
+        // The front face spans about ±11 pixels around the centre at either scale; the clear colour around
+        // it.
+        for (glm::ivec2 p : {glm::ivec2(32, 32), glm::ivec2(24, 24), glm::ivec2(40, 40)}) {
+            expectPixel(frame, p.x, p.y, {255, 0, 0});
+        }
+        for (glm::ivec2 p : {glm::ivec2(12, 32), glm::ivec2(52, 32), glm::ivec2(2, 2), glm::ivec2(61, 61)}) {
+            expectPixel(frame, p.x, p.y, {0, 0, 255});
+        }
+        Object::destroyImmediate(box);
+        Object::destroyImmediate(cameraObject);
     }
 }
 
