@@ -210,7 +210,9 @@ void main() {
     // keeps a thin stubble, so the skin shows between the stubs.
     float squeeze = (1.0 + uClumping * (0.6 + 1.4 * vHeight)) * (1.0 + 1.5 * vShorn);
     float cardU = 0.5 + (vCardU - 0.5) * squeeze;
-    vec2 strandUV = vec2(vStrandUV.x + (cardU - vCardU) * 0.5, vStrandUV.y);
+    // A stub shows the fine hairs of the lock, not the solid undercoat at its root, which would draw each
+    // stub as a hard pale square.
+    vec2 strandUV = vec2(vStrandUV.x + (cardU - vCardU) * 0.5, vStrandUV.y + 0.175 * vShorn);
     vec4 strand = texture(uStrandAtlas, strandUV);
     float inside = step(abs(cardU - 0.5), 0.5) * step(vHeight, vLength);
     // Tips fade over the last part of the drawn height.
