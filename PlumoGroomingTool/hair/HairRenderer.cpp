@@ -32,6 +32,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <glm/gtc/quaternion.hpp>
 
@@ -165,8 +166,12 @@ void HairRenderer::initialize() {
     std::vector<glm::vec4> colors(1, glm::vec4(0.0f));
     if (hairContainer->pointColors.size() == points) {
         colors.clear();
+        // The fur program takes an override colour near black for none (a strand's groom starts at black),
+        // so a curve's black or near-black is lifted to the darkest colour that still overrides.
+        constexpr float darkestOverride = 0.08f;
         for (const glm::vec3& color : hairContainer->pointColors) {
-            colors.emplace_back(color, 1.0f);
+            const float brightest = std::max({color.r, color.g, color.b});
+            colors.emplace_back(color + std::max(darkestOverride - brightest, 0.0f), 1.0f);
         }
     }
     hairStrandColorsBuffer = engine::ComputeBuffer(colors.size(), sizeof(glm::vec4));

@@ -263,7 +263,9 @@ TEST_F(HairRendererTest, TheGlDeviceDrawsTheSameStripsAsTheCpuDevice) {
         auto container = HairContainer::createFromAlembicAndSkin(points, 8, *head.object);
         ASSERT_NE(container, nullptr);
         for (std::size_t i = 0; i < points.size(); ++i) {
-            container->pointColors.emplace_back(0.9f, 0.1f * static_cast<float>(i % 8), 0.1f);
+            // Every strand's last point is black.
+            container->pointColors.push_back(
+                i % 8 == 7 ? glm::vec3(0.0f) : glm::vec3(0.9f, 0.1f * static_cast<float>(i % 8), 0.1f));
         }
         head.object->setActive(false);
         HairRenderer& hair = head.object->addComponent<HairRenderer>();
@@ -293,6 +295,8 @@ TEST_F(HairRendererTest, TheGlDeviceDrawsTheSameStripsAsTheCpuDevice) {
     }
     EXPECT_LT(worst, 1e-4f);
     EXPECT_FLOAT_EQ(strips[1][2].colors.g, 0.1f) << "the strips take the points' own colours";
+    // Black draws as the darkest colour the fur program still takes for an override, not as the coat.
+    EXPECT_EQ(strips[1][14].colors, glm::vec4(0.08f, 0.08f, 0.08f, 1.0f));
 }
 
 TEST_F(HairRendererTest, GravityBendsFreePointsDownAndKeepsSegmentLengths) {
