@@ -177,6 +177,18 @@ struct Frame {
     }
 };
 
+/// Replay events (frames 11 to 24) that pick the height brush at zero and drag it across the ball's middle.
+nlohmann::json heightStroke() {
+    nlohmann::json replay = nlohmann::json::array();
+    replay.push_back({{"frame", 11}, {"brush", "HEIGHT"}, {"radius", 0.25}, {"intensity", 0.0}});
+    replay.push_back({{"frame", 12}, {"down", {470, 384}}});
+    for (int i = 0; i < 8; ++i) {
+        replay.push_back({{"frame", 13 + i}, {"move", {470 + 12 * i, 384}}});
+    }
+    replay.push_back({{"frame", 24}, {"up", {554, 384}}});
+    return replay;
+}
+
 /// The saved fur and groom load, and the groom holds the strands a height stroke shortened.
 void expectShortenedStrandsSaved(const std::filesystem::path& fur, const std::filesystem::path& groomFile) {
     PlumoGroomingTool::FurContainer asset;
@@ -498,13 +510,7 @@ TEST(PlumoGroomEditor, SavesFromItsSaveButtonAndCtrlSAndTheStrokeIsThereAfterRel
             runProgram("plumo-groom", {"place", model.string(), "-o", fur.string(), "--spacing", "0.017"})
                 .exitCode,
             0);
-        nlohmann::json replay = nlohmann::json::array();
-        replay.push_back({{"frame", 11}, {"brush", "HEIGHT"}, {"radius", 0.25}, {"intensity", 0.0}});
-        replay.push_back({{"frame", 12}, {"down", {470, 384}}});
-        for (int i = 0; i < 8; ++i) {
-            replay.push_back({{"frame", 13 + i}, {"move", {470 + 12 * i, 384}}});
-        }
-        replay.push_back({{"frame", 24}, {"up", {554, 384}}});
+        nlohmann::json replay = heightStroke();
         replay.push_back({{"frame", 25}, {"move", {1000, 20}}});
         for (const auto& event : save) {
             replay.push_back(event);
@@ -531,13 +537,7 @@ TEST(PlumoGroomEditor, AStrokeChangesTheGroomWhileTheFrameRunsOnTheGlDevice) {
     ASSERT_EQ(runProgram("plumo-groom", {"place", model.string(), "-o", fur.string(), "--spacing", "0.017"})
                   .exitCode,
               0);
-    nlohmann::json replay = nlohmann::json::array();
-    replay.push_back({{"frame", 11}, {"brush", "HEIGHT"}, {"radius", 0.25}, {"intensity", 0.0}});
-    replay.push_back({{"frame", 12}, {"down", {470, 384}}});
-    for (int i = 0; i < 8; ++i) {
-        replay.push_back({{"frame", 13 + i}, {"move", {470 + 12 * i, 384}}});
-    }
-    replay.push_back({{"frame", 24}, {"up", {554, 384}}});
+    nlohmann::json replay = heightStroke();
     replay.push_back({{"frame", 26}, {"save", true}});
     replay.push_back({{"frame", 28}, {"quit", true}});
     const auto replayFile = dir.path() / "replay.json";
