@@ -170,6 +170,33 @@ inline float renderScaleFor(float given, bool headless) {
     return given > 0.0f ? given : (headless ? kHeadlessRenderScale : 1.0f);
 }
 
+/// The share of the fur's strands a headless run draws unless `--fur-density` says otherwise (with cards
+/// widened to keep the coat's coverage): software GL draws the fur per triangle. A window draws every strand.
+inline constexpr float kHeadlessFurDensity = 0.5f;
+
+/// Adds `--fur-density D` (0 < D <= 1): the share of the fur's strands drawn, their cards widened to keep the
+/// coverage. Left unset, `density` keeps 0, for `furDensityFor` to choose.
+inline void addFurDensityOption(CLI::App& cli, float& density) {
+    cli.add_option(
+           "--fur-density", density,
+           fmt::format("Share of the fur's strands drawn, with wider cards (default {} headless, 1 in "
+                       "a window)",
+                       kHeadlessFurDensity))
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                float value = 0.0f;
+                return CLI::detail::lexical_cast(text, value) && value > 0.0f && value <= 1.0f
+                           ? ""
+                           : "is not a share in (0, 1]";
+            },
+            "SHARE"));
+}
+
+/// The fur density to use: the one given, else `kHeadlessFurDensity` headless and 1 in a window.
+inline float furDensityFor(float given, bool headless) {
+    return given > 0.0f ? given : (headless ? kHeadlessFurDensity : 1.0f);
+}
+
 /// Parses the command line. Nothing when the app goes on; else the exit status: 0 after --help or
 /// --version, `kUsageError` after printing the error and the usage.
 inline std::optional<int> parseCommandLine(CLI::App& cli, int argc, char** argv) {

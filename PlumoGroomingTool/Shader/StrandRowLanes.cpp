@@ -208,8 +208,9 @@ Shape shapeOf(D d, const StrandRowLanes::Settings& settings, const Batch& batch)
     shape.surfaceNormal = select(shape.valid, worldSurface.c[1], up);
 
     const V3 strandScale = load3(IN_SCALE);
-    shape.scale = select(hn::And(shape.valid, hn::Gt(strandScale.x, zero)),
-                         scale(strandScale, hn::Set(d, settings.placement.scale)), none);
+    V3 placed = scale(strandScale, hn::Set(d, settings.placement.scale));
+    placed.z = hn::Mul(placed.z, hn::Set(d, settings.placement.widthScale));
+    shape.scale = select(hn::And(shape.valid, hn::Gt(strandScale.x, zero)), placed, none);
     const V3 side{load(IN_BEND), zero, load(IN_BEND + 2)};
     const V bend = load(IN_BEND + 3);
     const M bent = hn::And(

@@ -35,9 +35,11 @@ glm::vec3 perpendicular(const glm::vec3& n, const glm::vec3& t) {
 } // namespace
 
 FurPlacement FurPlacement::fromBindings(const engine::KernelBindings& bindings) {
+    const float widthScale = bindings.getFloat(ShaderID::STRANDS_WIDTH_SCALE);
     return {bindings.getMatrix(ShaderID::LOCAL_TO_WORLD_MATRIX),
             glm::mat3(bindings.getMatrix(ShaderID::OBJECT_ROTATION_MATRIX)),
-            bindings.getFloat(ShaderID::OBJECT_GLOBAL_SCALE) * bindings.getFloat(ShaderID::EXTRA_SCALE)};
+            bindings.getFloat(ShaderID::OBJECT_GLOBAL_SCALE) * bindings.getFloat(ShaderID::EXTRA_SCALE),
+            widthScale > 0.0f ? widthScale : 1.0f};
 }
 
 StrandShape::StrandShape(const HairStrandStruct& strand, std::span<const MeshProperties> sourceMesh,
@@ -73,7 +75,8 @@ StrandShape::StrandShape(const HairStrandStruct& strand, std::span<const MeshPro
     surfaceNormal_ = worldSurface[1]; // a rotation keeps the normal unit length
 
     const glm::vec3 scale(strand.scaleMatrix[0][0], strand.scaleMatrix[1][1], strand.scaleMatrix[2][2]);
-    scale_ = scale.x > 0.0f ? scale * placement.scale : glm::vec3(0.0f);
+    scale_ = scale.x > 0.0f ? scale * placement.scale * glm::vec3(1.0f, 1.0f, placement.widthScale)
+                            : glm::vec3(0.0f);
     if (groomed_) {
         const glm::vec3 side(strand.bend.x, 0.0f, strand.bend.z);
         if (glm::dot(side, side) > kEpsilon && std::abs(strand.bend.w) > 1e-6f) {

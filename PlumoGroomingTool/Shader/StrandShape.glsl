@@ -5,6 +5,7 @@ uniform mat4 localToWorldMatrix;
 uniform mat4 objectRotationMatrix;
 uniform float objectGlobalScale;
 uniform float extraScale;
+uniform float strandsWidthScale;
 
 const float CARD_MESH_HEIGHT = 0.12;
 const vec3 UP = vec3(0.0, 1.0, 0.0);
@@ -81,7 +82,8 @@ Shape shapeOf(StrandRecord strand) {
     s.surfaceNormal = worldSurface[1];
 
     const vec3 scale = vec3(strand.scaleMatrix[0], strand.scaleMatrix[5], strand.scaleMatrix[10]);
-    s.scale = scale.x > 0.0 ? scale * (objectGlobalScale * extraScale) : vec3(0.0);
+    const float widthScale = strandsWidthScale > 0.0 ? strandsWidthScale : 1.0;
+    s.scale = scale.x > 0.0 ? scale * (objectGlobalScale * extraScale) * vec3(1.0, 1.0, widthScale) : vec3(0.0);
     if (groomed) {
         const vec3 side = vec3(strand.bend[0], 0.0, strand.bend[2]);
         if (dot(side, side) > 1e-12 && abs(strand.bend[3]) > 1e-6) {

@@ -15,8 +15,8 @@ class KernelBindings;
 namespace PlumoGroomingTool {
 
 /// The placement values every strand and clump kernel of "ProceduralFurSetup" reads: the fur object's
-/// "localToWorldMatrix" and "objectRotationMatrix", and the uniform strand scale "objectGlobalScale" ×
-/// "extraScale".
+/// "localToWorldMatrix" and "objectRotationMatrix", the uniform strand scale "objectGlobalScale" ×
+/// "extraScale" and the card width scale "strandsWidthScale" (0 or unset: 1).
 struct FurPlacement {
     /// "localToWorldMatrix".
     glm::mat4 localToWorld{1.0f};
@@ -24,6 +24,8 @@ struct FurPlacement {
     glm::mat3 rotation{1.0f};
     /// "objectGlobalScale" × "extraScale".
     float scale = 1.0f;
+    /// "strandsWidthScale", 1 when it is 0 or less.
+    float widthScale = 1.0f;
 
     /// The three values of a dispatch.
     static FurPlacement fromBindings(const engine::KernelBindings& bindings);

@@ -5,6 +5,7 @@
 #include "engine/render/VertexLayout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
@@ -17,7 +18,8 @@ TriangleCuller::TriangleCuller(engine::KernelBindings& bindings)
       cameraPosition_(bindings.getVector(ShaderID::WORLD_SPACE_CAMERA_POSITION)),
       frustumCulling_(bindings.getInt(ShaderID::IS_FRUSTUM_CULLING_ENABLED) == 1),
       skipStrands_(
-          static_cast<std::uint32_t>(std::max(bindings.getInt(ShaderID::LOD_SKIP_STRANDS_COUNT), 0))) {
+          static_cast<std::uint32_t>(std::max(bindings.getInt(ShaderID::LOD_SKIP_STRANDS_COUNT), 0))),
+      density_(densityFixedPoint(bindings.getFloat(ShaderID::LOD_STRANDS_DENSITY))) {
     cardCulling_ = frustumCulling_ && bindings.getInt(ShaderID::IS_CARD_CULLING_ENABLED) == 1;
     if (!cardCulling_) {
         return;
@@ -31,8 +33,21 @@ TriangleCuller::TriangleCuller(engine::KernelBindings& bindings)
     }
 }
 
+std::uint32_t TriangleCuller::densityFixedPoint(float density) {
+    if (!(density > 0.0f) || density >= 1.0f) {
+        return kDensityOne;
+    }
+    return static_cast<std::uint32_t>(std::floor(density * static_cast<float>(kDensityOne) + 0.5f));
+}
+
 bool TriangleCuller::keepsStrand(std::uint32_t strand) const {
-    return skipStrands_ <= 1 || strand % skipStrands_ == 0;
+    const std::uint32_t skip = std::max(skipStrands_, 1u);
+    if (strand % skip != 0) {
+        return false;
+    }
+    // The n-th strand left is kept when the fractional part of n × density is below the density: an even
+    // spread of that share of them (unsigned products wrap, which keeps the fraction exact).
+    return density_ >= kDensityOne || ((strand / skip) * density_ & (kDensityOne - 1)) < density_;
 }
 
 bool TriangleCuller::corners(const CullingTriangle& triangle, VertexCache* cache, glm::vec3 (&positions)[3],

@@ -8,6 +8,7 @@ uniform mat4 _ORBIX_MATRIX_MVP;
 uniform vec4 worldSpaceCameraPosition;
 uniform int isFrustumCullingEnabled;
 uniform int lodSkipStrandsCount;
+uniform float lodStrandsDensity;
 uniform int isCardCullingEnabled;
 
 bool cullsCards() { return isFrustumCullingEnabled == 1 && isCardCullingEnabled == 1; }
@@ -31,9 +32,17 @@ bool cardOutside(uint t) {
     return false;
 }
 
+// One strand in "lodSkipStrandsCount" and of those an even "lodStrandsDensity" share (TriangleCuller).
 bool keepsStrand(uint strand) {
-    const uint skip = uint(max(lodSkipStrandsCount, 0));
-    return skip <= 1u || strand % skip == 0u;
+    const uint skip = uint(max(lodSkipStrandsCount, 1));
+    if (strand % skip != 0u) {
+        return false;
+    }
+    const uint one = 65536u;
+    const uint density = lodStrandsDensity > 0.0 && lodStrandsDensity < 1.0
+                             ? uint(floor(lodStrandsDensity * float(one) + 0.5))
+                             : one;
+    return density >= one || (((strand / skip) * density) & (one - 1u)) < density;
 }
 
 // Reads the corners (and their clip-space positions); false when the stride cannot hold a position or a

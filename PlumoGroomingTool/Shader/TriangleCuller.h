@@ -12,7 +12,8 @@
 
 namespace PlumoGroomingTool {
 
-/// The per-triangle test shared by the culling kernels: strand thinning by "lodSkipStrandsCount" and, when
+/// The per-triangle test shared by the culling kernels: strand thinning by "lodSkipStrandsCount" and
+/// "lodStrandsDensity" and, when
 /// "isFrustumCullingEnabled" is 1, the camera frustum test with "_ORBIX_MATRIX_MVP", on the world-space fur
 /// vertices of "furMeshBuffer" ("vertexBufferStride" bytes each). The test is symmetric in clip space, so it
 /// holds for either texture orientation ("isFlippedY") and includes the far plane.
@@ -63,9 +64,14 @@ public:
     void prefetch(const CullingTriangle& triangle) const { vertices_.prefetch(triangle.indices.x); }
     /// True when visibility is decided per card.
     bool cullsCards() const { return cardCulling_; }
-    /// True when strand number `strand` is drawn: every strand for a skip count of 0 or 1, else one in that
-    /// many.
+    /// True when strand number `strand` is drawn: for a skip count k above 1 one strand in k, and of those a
+    /// "lodStrandsDensity" share spread evenly over their order (0, unset, or 1 and above: all of them).
     bool keepsStrand(std::uint32_t strand) const;
+    /// "lodStrandsDensity" as the fixed-point share `keepsStrand` compares with (`kDensityOne` = all), the
+    /// same arithmetic as the GL kernels'.
+    static std::uint32_t densityFixedPoint(float density);
+    /// The fixed-point share of every strand.
+    static constexpr std::uint32_t kDensityOne = 1u << 16;
     /// Tests triangle `t`; a triangle with a vertex outside the fur mesh is never visible. The distance is
     /// 0 when the triangle's card was culled.
     Result test(std::size_t t, const CullingTriangle& triangle, VertexCache* cache = nullptr,
@@ -97,6 +103,7 @@ private:
     glm::vec3 cameraPosition_{0.0f};
     bool frustumCulling_ = false;
     std::uint32_t skipStrands_ = 0;
+    std::uint32_t density_ = kDensityOne;
 };
 
 } // namespace PlumoGroomingTool

@@ -148,8 +148,10 @@ void CullAndSortController::setupLod(const engine::Camera& mainCamera, const Fur
                                      const glm::vec3& objectPosition) {
     if (!settings->IsLodEnabled()) {
         cullAndDistanceComputeShader->setInt(ShaderID::LOD_SKIP_STRANDS_COUNT, 0);
+        setDensity(1.0f);
         return;
     }
+    setDensity(settings->furDensity);
     const float distance = glm::distance(mainCamera.transform().position(), objectPosition);
     // The asset's distances hold for a model of the reference size: they grow and shrink with the model.
     if (distance > furContainer.culledDistance * distanceScale) {
@@ -184,6 +186,18 @@ void CullAndSortController::setLodIndex(int index, const FurContainer& furContai
     }
     cullAndDistanceComputeShader->setInt(ShaderID::LOD_SKIP_STRANDS_COUNT, skipStrandsCount);
     if (isLodOnly()) {
+        dispatchFrustumAndLodOnlyKernel();
+    }
+}
+
+void CullAndSortController::setDensity(float density) {
+    density = density > 0.0f ? std::min(density, 1.0f) : 1.0f;
+    if (density == appliedDensity && currentLodIndex >= 0) {
+        return;
+    }
+    appliedDensity = density;
+    cullAndDistanceComputeShader->setFloat(ShaderID::LOD_STRANDS_DENSITY, density);
+    if (isLodOnly() && currentLodIndex >= 0) {
         dispatchFrustumAndLodOnlyKernel();
     }
 }

@@ -61,6 +61,9 @@ public:
     ///@}
     /// Current level of detail 0, 1 or 2; −1 until one is chosen.
     int currentLodIndex = -1;
+    /// The fur density the culling kernels thin by (`FurRendererSettings::furDensity` while level of detail
+    /// applies, else 1).
+    float appliedDensity = 1.0f;
     /// One 20-byte record per fur triangle.
     engine::ComputeBuffer triangles;
     /// The `CardBound` slot of each triangle's card, written by "Initialize".
@@ -102,6 +105,9 @@ public:
                   const glm::vec3& objectPosition);
     /// Makes `index` the current level: its strand thinning, and in the level-only mode a new index buffer.
     void setLodIndex(int index, const FurContainer& furContainer);
+    /// Makes `density` (clamped to (0, 1]) the share of the strands drawn, and in the level-only mode writes
+    /// a new index buffer when it changed.
+    void setDensity(float density);
     /// The fur mesh's card bounds, one `CardBound` per card at `CardBound::slotOf` its first vertex, kept up
     /// to date by the kernels that write the fur's positions.
     void setCardBounds(const engine::ComputeBuffer& bounds);
@@ -128,6 +134,9 @@ public:
     static int nextPowerOf2(int n);
     /// `currentLodIndex`, at least 0.
     int getCurrentLodIndex() const;
+    /// How much wider the drawn cards are made so that the thinned coat keeps its coverage: 1 over
+    /// `appliedDensity`.
+    float strandsWidthScale() const { return 1.0f / appliedDensity; }
     /// "Culled", "LOD 1", "LOD 2" or "LOD 3".
     std::string_view getCurrentLodName() const;
     /// Releases the controller's buffers and drops its handle of the index buffer (the fur mesh owns it).

@@ -222,6 +222,8 @@ void FurPipeline::passCommonValuesToCs(bool createMeshPass) {
     const float extraScale =
         static_cast<std::size_t>(lod) < lods.size() ? lods[static_cast<std::size_t>(lod)].strandsScale : 1.0f;
     computeShader->setFloat(ShaderID::EXTRA_SCALE, extraScale);
+    computeShader->setFloat(ShaderID::STRANDS_WIDTH_SCALE,
+                            cullAndSortController ? cullAndSortController->strandsWidthScale() : 1.0f);
     verletSimulation->setupWind(*furRendererSettings);
     if (verletSimulation->compute) {
         ColliderHelper::setupColliderProperties(colliderBuffer, collidersStruct, sphereColliders,

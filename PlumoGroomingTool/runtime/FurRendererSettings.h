@@ -26,6 +26,12 @@ public:
     bool isOcclusionCullingEnabled = false;             ///< stored switch; only picks the culling path
     bool enableLod = true;                              ///< level of detail by camera distance
     bool enableLodInEditMode = false;                   ///< level of detail also outside play mode
+    /// The `furDensity` new settings start with: 1 unless an application chose a lower quality.
+    static inline float defaultFurDensity = 1.0f;
+    /// Share of the strands drawn, in (0, 1], on top of the level of detail's thinning (so only while it
+    /// applies): an even spread of the strands is kept and their cards are widened by 1 / `furDensity`, so
+    /// the coat keeps its coverage with fewer, wider cards.
+    float furDensity = defaultFurDensity;
     /// Wind on the strands.
     WindProperties windProperties;
     std::shared_ptr<VerletSimulationSettings> verletSimulationSettings; ///< for all layers unless per layer

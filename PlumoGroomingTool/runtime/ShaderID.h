@@ -27,6 +27,8 @@ public:
     static inline const int WIND_STRENGTH = engine::ShaderProperty::id("WindStrength");
     /// Level-of-detail strand scale.
     static inline const int EXTRA_SCALE = engine::ShaderProperty::id("extraScale");
+    /// Card width scale of the drawn strands (0 or unset: 1).
+    static inline const int STRANDS_WIDTH_SCALE = engine::ShaderProperty::id("strandsWidthScale");
     /// Wind direction vector.
     static inline const int WIND_DIRECTION = engine::ShaderProperty::id("WindDirection");
     /// Wind texture.
@@ -98,6 +100,8 @@ public:
     static inline const int CAMERA_FAR_CLIP_PLANE = engine::ShaderProperty::id("cameraFarClipPlane");
     /// Strand thinning.
     static inline const int LOD_SKIP_STRANDS_COUNT = engine::ShaderProperty::id("lodSkipStrandsCount");
+    /// Share of the strands left by the thinning that are drawn (the fur density).
+    static inline const int LOD_STRANDS_DENSITY = engine::ShaderProperty::id("lodStrandsDensity");
     /// Sorted keys.
     static inline const int KEYS = engine::ShaderProperty::id("Keys");
     /// Visible triangle count.

@@ -1,4 +1,5 @@
 // The grooming-shop game: a window when a display exists, headless otherwise.
+#include "PlumoGroomingTool/runtime/FurRendererSettings.h"
 #include "apps/CommandLine.h"
 #include "content/scenes/GameScenes.h"
 #include "engine/core/Application.h"
@@ -39,6 +40,7 @@ struct Options {
     std::string captureDir;
     int samples = engine::RenderSystemConfig{}.samples;
     float renderScale = 0.0f; // 0: chosen by whether the run is headless
+    float furDensity = 0.0f;  // 0: chosen by whether the run is headless
 };
 
 /// Starts the renderer: a window unless `headless`, falling back to headless when no window opens.
@@ -89,6 +91,7 @@ int main(int argc, char** argv) {
     cli.add_option("--samples", options.samples, "Samples per pixel of the frame (1 = no multisampling)")
         ->check(CLI::Range(1, 16));
     plumo::apps::addRenderScaleOption(cli, options.renderScale);
+    plumo::apps::addFurDensityOption(cli, options.furDensity);
     cli.add_flag("--autoplay", options.autoplay, "Play by itself through pointer input, then quit");
     cli.add_option("--days", options.days, "Days --autoplay plays in this process, through NEXT DAY")
         ->check(CLI::Range(1, 1000));
@@ -143,6 +146,8 @@ int main(int argc, char** argv) {
     }
     engine::ApplicationConfig config;
     config.headless = *headless;
+    PlumoGroomingTool::FurRendererSettings::defaultFurDensity =
+        plumo::apps::furDensityFor(options.furDensity, config.headless);
     config.seed = options.seed;
     if (options.fixedStep > 0.0f) {
         config.fixedFrameStep = options.fixedStep;
@@ -168,8 +173,9 @@ int main(int argc, char** argv) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const int frames = std::max(engine::Time::frameCount(), 1);
     engine::Log::info(fmt::format(
-        "{} frames in {:.1f} s: {:.1f} ms a frame (the 3D view at {} of the frame).", frames, seconds,
-        1000.0 * seconds / frames, plumo::apps::renderScaleFor(options.renderScale, config.headless)));
+        "{} frames in {:.1f} s: {:.1f} ms a frame (the 3D view at {} of the frame, fur density {}).", frames,
+        seconds, 1000.0 * seconds / frames, plumo::apps::renderScaleFor(options.renderScale, config.headless),
+        PlumoGroomingTool::FurRendererSettings::defaultFurDensity));
     // What could not be stored is lost when the process ends: the run failed.
     if (const std::string& error = DataManager::saveError(); !error.empty()) {
         std::cerr << "error: the game could not be saved: " << error << "\n";

@@ -1,6 +1,7 @@
 #include "ShopSceneBench.h"
 
 #include "PlumoGroomingTool/runtime/FurRenderer.h"
+#include "PlumoGroomingTool/runtime/FurRendererSettings.h"
 #include "content/scenes/GameScenes.h"
 #include "engine/core/Application.h"
 #include "engine/core/Find.h"
@@ -57,6 +58,7 @@ int runShopSceneBench(int frames, bool json, const std::string& screenshot, cons
         out << "plumo-bench: no renderer: " << started.error << "\n";
         return 1;
     }
+    PlumoGroomingTool::FurRendererSettings::defaultFurDensity = render.furDensity;
     // A fresh data folder: the first day, whose pet is the dog.
     const std::filesystem::path data =
         std::filesystem::temp_directory_path() / fmt::format("plumo-bench-shop-{}", ::getpid());
@@ -147,6 +149,7 @@ int runShopSceneBench(int frames, bool json, const std::string& screenshot, cons
                                             {"kernel_threads", engine::ComputeDevice::threadBudget()},
                                             {"samples", render.samples},
                                             {"render_scale", render.renderScale},
+                                            {"fur_density", render.furDensity},
                                             {"fur_vertices", vertices},
                                             {"stages_ms",
                                              {{"game_and_skinning", median(logic)},
@@ -156,13 +159,13 @@ int runShopSceneBench(int frames, bool json, const std::string& screenshot, cons
             } else {
                 out << fmt::format(
                     "shop scene on {}, {} frames (the whole {} step and {} after it), {} kernel thread(s), "
-                    "3D view at {} of 540 x 960: "
+                    "3D view at {} of 540 x 960, fur density {}: "
                     "frame "
                     "median {:.2f} ms, worst {:.2f} ms; fur vertices {}; medians: game and skinning {:.2f} "
                     "ms, fur update {:.2f} ms, draw {:.2f} ms\n",
                     engine::ComputeDevices::activeName(), total.size(), groomingElementName(firstStep),
-                    frames, engine::ComputeDevice::threadBudget(), render.renderScale, median(total), worst,
-                    vertices, median(logic), median(fur), median(draw));
+                    frames, engine::ComputeDevice::threadBudget(), render.renderScale, render.furDensity,
+                    median(total), worst, vertices, median(logic), median(fur), median(draw));
             }
         }
         preRender.unsubscribe(before);

@@ -9,10 +9,12 @@
 /// coat replaces the dirty one) and `frames` frames of the next. Prints the number of frames timed, the
 /// median and the worst frame time, the fur vertex count and the median time of each stage of the frame, as
 /// a table or as JSON. Returns the exit code. With `screenshot`, the last frame is saved there as a PNG.
-/// `render` sets the samples per pixel and the share of the frame's size the 3D view is drawn at.
+/// `render` sets the samples per pixel, the share of the frame's size the 3D view is drawn at and the share
+/// of the fur's strands drawn.
 struct ShopRenderSettings {
     int samples = 1;
     float renderScale = 1.0f;
+    float furDensity = 1.0f;
 };
 
 int runShopSceneBench(int frames, bool json, const std::string& screenshot, const ShopRenderSettings& render,

@@ -528,6 +528,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 16));
     float renderScale = 0.0f;
     plumo::apps::addRenderScaleOption(cli, renderScale);
+    float furDensity = 0.0f;
+    plumo::apps::addFurDensityOption(cli, furDensity);
     plumo::apps::addVersionFlag(cli, "plumo-bench");
     if (const auto status = plumo::apps::parseCommandLine(cli, argc, argv)) {
         return *status;
@@ -559,10 +561,12 @@ int main(int argc, char** argv) {
             const pid_t child = ::fork();
             if (child == 0) {
                 engine::ComputeDevices::choose(*engine::ComputeDevices::parse(device));
-                const int code = runShopSceneBench(
-                    frames, json, screenshot,
-                    {.samples = samples, .renderScale = plumo::apps::renderScaleFor(renderScale, true)},
-                    std::cout);
+                const int code =
+                    runShopSceneBench(frames, json, screenshot,
+                                      {.samples = samples,
+                                       .renderScale = plumo::apps::renderScaleFor(renderScale, true),
+                                       .furDensity = plumo::apps::furDensityFor(furDensity, true)},
+                                      std::cout);
                 std::cout.flush();
                 ::_exit(code);
             }

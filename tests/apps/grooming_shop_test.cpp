@@ -39,6 +39,10 @@ TEST(GroomingShopApp, BadOptionsPrintUsageAndExitWithStatus2) {
         {"--compute", "fast"},
         {"--render-scale", "0.1"},
         {"--render-scale", "nan"},
+        {"--fur-density", "0"},
+        {"--fur-density", "1.5"},
+        {"--fur-density", "nan"},
+        {"--fur-density", "thick"},
     };
     std::FILE* f = std::fopen((data.path() / "file").c_str(), "w");
     std::fclose(f);
@@ -113,8 +117,12 @@ TEST(GroomingShopApp, AHeadlessRunThatCannotSaveExitsWithAFailure) {
 }
 
 TEST(PlumoBenchApp, BadOptionsPrintUsageAndExitWithStatus2) {
-    const std::vector<std::vector<std::string>> cases = {
-        {"--bogus"}, {"--frames", "0"}, {"--vertices", "x"}, {"--render-scale", "1.5"}};
+    const std::vector<std::vector<std::string>> cases = {{"--bogus"},
+                                                         {"--frames", "0"},
+                                                         {"--vertices", "x"},
+                                                         {"--render-scale", "1.5"},
+                                                         {"--fur-density", "-0.5"},
+                                                         {"--fur-density", "inf"}};
     for (const auto& args : cases) {
         const auto r = runProgram("plumo-bench", args);
         EXPECT_EQ(r.exitCode, 2) << args[0] << ": " << r.output;

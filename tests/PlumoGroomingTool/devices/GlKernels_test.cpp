@@ -329,6 +329,7 @@ TEST_F(GlKernels, TheCullingKernelsMatchTheReference) {
             s->setInt(ShaderID::IS_FRUSTUM_CULLING_ENABLED, frustumCulling);
             s->setInt(ShaderID::IS_CARD_CULLING_ENABLED, cardCulling);
             s->setInt(ShaderID::LOD_SKIP_STRANDS_COUNT, 2);
+            s->setFloat(ShaderID::LOD_STRANDS_DENSITY, 0.6f);
             s->setInt(ShaderID::VERTEX_BUFFER_STRIDE, 88);
             s->setInt(ShaderID::TRIANGLES_COUNT, static_cast<int>(triangleCount));
             const int groups = static_cast<int>((triangleCount + 255) / 256);

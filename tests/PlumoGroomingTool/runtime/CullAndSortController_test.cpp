@@ -18,7 +18,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -267,6 +269,38 @@ TEST_F(CullAndSortControllerTest, ThinsStrandsByTheLevelsSkipCount) {
             EXPECT_NEAR(static_cast<double>(kept), 400.0 / c.skip, 1.0) << "skip " << c.skip;
         }
     }
+}
+
+TEST_F(CullAndSortControllerTest, FurDensityThinsEvenlyOnTopOfTheLevelAndWidensTheCards) {
+    // The density changes while the level stays: the level-only path must rewrite the index buffer then too.
+    build({{1, 4, rootsInView(400)}});
+    struct Case {
+        float distance;
+        int skip;
+        float density;
+    };
+    for (const Case& c : {Case{5.0f, 1, 0.5f}, Case{5.0f, 1, 0.3f}, Case{5.0f, 1, 0.85f},
+                          Case{15.0f, 3, 0.5f}, Case{15.0f, 3, 1.0f}, Case{5.0f, 1, 1.0f}}) {
+        settings->furDensity = c.density;
+        update(c.distance);
+        const std::set<int> strands = drawnStrands(drawnInPlace());
+        const std::string label = fmt::format("skip {}, density {}", c.skip, c.density);
+        EXPECT_NEAR(static_cast<double>(strands.size()), 400.0 / c.skip * c.density, 1.0) << label;
+        // Evenly spread: no longer run of dropped strands than the share allows, so no bald patch.
+        const int allowedGap = c.skip * static_cast<int>(std::ceil(1.0f / c.density));
+        int previous = -1;
+        for (const int strand : strands) {
+            EXPECT_EQ(strand % c.skip, 0) << label;
+            EXPECT_LE(strand - previous, allowedGap) << label << ", strand " << strand;
+            previous = strand;
+        }
+        EXPECT_FLOAT_EQ(controller->strandsWidthScale(), 1.0f / c.density) << label;
+    }
+    // Without level of detail every strand is drawn at its own width, whatever the density.
+    settings->enableLod = false;
+    settings->furDensity = 0.5f;
+    update(5.0f);
+    EXPECT_FLOAT_EQ(controller->strandsWidthScale(), 1.0f);
 }
 
 TEST_F(CullAndSortControllerTest, FrustumCullingDrawsOnlyTrianglesInView) {

@@ -77,7 +77,7 @@ TEST(StrandRowLanes, EveryTargetBuildsTheSameShapesAndRowsAsOneStrandAtATime) {
     const std::vector<float> attraction{0.0f, 0.5f, 1.3f}; // row 3 has none
     StrandRowLanes::Settings settings;
     settings.placement = {glm::translate(glm::rotate(glm::mat4(1.0f), 0.7f, glm::vec3(0, 1, 0)), {1, 2, 3}),
-                          glm::mat3(glm::rotate(glm::mat4(1.0f), 0.7f, glm::vec3(0, 1, 0))), 1.5f};
+                          glm::mat3(glm::rotate(glm::mat4(1.0f), 0.7f, glm::vec3(0, 1, 0))), 1.5f, 1.8f};
     settings.sourceMesh = mesh;
     settings.rows = {{0.0f, 0}, {0.25f, 1}, {0.5f, 2}, {1.0f, 3}, {1.0f, -1}};
     settings.clumpPoints = guides;
